@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "files/IniDocument.h"
+#include "ini/IniDocument.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "files/AtomicFile.h"
+#include "ini/AtomicFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <new>
 #include <system_error>
 
-#include "files/IniDocument.h"
+#include "ini/IniDocument.h"
 
 namespace qv {
 namespace {

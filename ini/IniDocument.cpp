@@ -1,4 +1,4 @@
-#include "files/IniDocument.h"
+#include "ini/IniDocument.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "files/AtomicFile.h"
+#include "ini/AtomicFile.h"
 
 namespace qv {
 namespace {

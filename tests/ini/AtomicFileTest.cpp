@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "files/AtomicFile.h"
-#include "files/IniDocument.h"
-#include "tests/files/TempDir.h"
+#include "ini/AtomicFile.h"
+#include "ini/IniDocument.h"
+#include "tests/support/TempDir.h"
 
 #if defined(__unix__)
 #include <sys/resource.h>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "files/IniDocument.h"
-#include "tests/files/TempDir.h"
+#include "ini/IniDocument.h"
+#include "tests/support/TempDir.h"
 
 namespace qv {
 namespace {
