@@ -8,7 +8,7 @@
 #include "platform/qt/io/QtTcpClient.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/QtPopups.h"
-#include "ui/Shell.h"
+#include "ui/StartUp.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -24,10 +24,12 @@ int main(int argc, char** argv) {
     qv::QtPanelView view(ui);
 
     qv::Context ctx(qv::Platform{ui, popups, events, events, serial, tcp, system});
-    if (qv::StartPanel(ctx) < 0) {
+    if (qv::LoadMainPanel(ctx) < 0) {
         return -1;
     }
+    qv::InitAll(ctx);
+    // A close chosen during the first connection attempt is pending: the loop returns at once.
     ctx.events.runUserInterface();
-    qv::ShutDownPanel(ctx);
+    qv::ShutDown(ctx);
     return 0;
 }

@@ -22,6 +22,9 @@ struct AppState {
     std::string hwInfoFilePath;
     int language = LANGUAGE_ENGLISH;
     MemoryTarget memoryTarget = MemoryTarget::Ram;
+    // True while a connection attempt, a transfer, a baud-rate change or a hardware-info run
+    // waits for the sensor; the callbacks that would start a second one inside it do nothing.
+    bool operationRunning = false;
 };
 
 enum LinkProtocol : std::uint16_t { LINK_RS232 = 0, LINK_TCPIP = 1 };
@@ -44,6 +47,8 @@ struct LinkState {
     std::int32_t LinkOpenResult = 0;
     std::string FirmwareId;  // at most 72 characters
     std::string SensorName;  // at most 255 characters
+    // The serial port this program has open (0: none), whatever CONNP_EDIT_COM_PORT shows now.
+    std::uint16_t openComPort = 0;
     unsigned tcpHandle = 0;
     std::uint16_t tcpConnected = 0;
 };

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/Panel.h"
+#include "ui/pages/ConnectionPage.h"
 #include "link/LinkMessages.h"
 #include "protocol/LinkError.h"
 
@@ -41,6 +41,8 @@ const BilingualText& SerialOpenErrorText(int code) {
 
 void InitRS232(Context& ctx) {
     const int port = ctx.linkSettings.comPort;
+    // The port held open may not be the one the settings name now.
+    CloseSerialLink(ctx);
     // Closing a port that is not open does no harm; its result tells nothing useful.
     ctx.serial.closeCom(port);
     const long rate = BaudRateForIndex(ctx.linkSettings.baudIndex);
@@ -48,6 +50,7 @@ void InitRS232(Context& ctx) {
         ctx.serial.openComConfig(port, "", rate, PARITY_NONE, kSerialDataBits, kSerialStopBits,
                                  kSerialQueueSize, kSerialQueueSize);
     if (ctx.link.LinkOpenResult >= 0) {
+        ctx.link.openComPort = static_cast<std::uint16_t>(port);
         ctx.serial.setComTime(port, kSerialTimeoutSeconds);
         ctx.serial.flushInQ(port);
         ctx.serial.flushOutQ(port);
@@ -55,6 +58,13 @@ void InitRS232(Context& ctx) {
         return;
     }
     ReportLinkError(ctx, SerialOpenErrorText(ctx.link.LinkOpenResult));
+}
+
+void CloseSerialLink(Context& ctx) {
+    if (ctx.link.openComPort != 0) {
+        ctx.serial.closeCom(ctx.link.openComPort);
+        ctx.link.openComPort = 0;
+    }
 }
 
 void ListComPorts(Context& ctx) {
@@ -72,13 +82,6 @@ void ListComPorts(Context& ctx) {
         appendToStatusBox(ctx, line);
     }
     appendToStatusBox(ctx, "\n");
-}
-
-int CBF_ButtonFindComPorts(Context& ctx, int /*panel*/, int /*control*/, int event) {
-    if (event == EVENT_COMMIT) {
-        ListComPorts(ctx);
-    }
-    return 0;
 }
 
 }  // namespace qv

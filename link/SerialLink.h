@@ -25,11 +25,11 @@ const BilingualText& SerialOpenErrorText(int code);
 // ctx.link.LinkOpenResult; a failure has been reported as a link error when this returns.
 void InitRS232(Context& ctx);
 
+// Closes the serial port this program holds open, if any.
+void CloseSerialLink(Context& ctx);
+
 // Appends the serial ports present on this PC to the status box: a heading, "COMn" per line
 // and an empty line; nothing at all when there are none.
 void ListComPorts(Context& ctx);
-
-// Control callback of CONNP_BUTTON_FIND_COM_PORTS: lists the ports on a commit.
-int CBF_ButtonFindComPorts(Context& ctx, int panel, int control, int event);
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Panel.h"
+#include "ui/pages/ConnectionPage.h"
 #include "parameters/PanelMapping.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"

@@ -1,6 +1,6 @@
 #include "protocol/LinkError.h"
 
-#include "core/Panel.h"
+#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 

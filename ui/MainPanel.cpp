@@ -1,18 +1,23 @@
 #include "ui/MainPanel.h"
 
-#include "core/Panel.h"
+#include "core/Controls.h"
+#include "parameters/Transfer.h"
+#include "ui/Help.h"
+#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 
 void SelectMemoryTarget(Context& ctx, MemoryTarget target) {
-    const int panel = ctx.app.mainPanel;
-    ctx.ui.setValue(panel, MAINP_BUTTON_RAM, target == MemoryTarget::Ram ? 1 : 0);
-    ctx.ui.setValue(panel, MAINP_BUTTON_EEPROM, target == MemoryTarget::Eeprom ? 1 : 0);
-    ctx.ui.setValue(panel, MAINP_BUTTON_FILE, target == MemoryTarget::File ? 1 : 0);
+    setValue(ctx, MAINP_BUTTON_RAM, target == MemoryTarget::Ram ? 1 : 0);
+    setValue(ctx, MAINP_BUTTON_EEPROM, target == MemoryTarget::Eeprom ? 1 : 0);
+    setValue(ctx, MAINP_BUTTON_FILE, target == MemoryTarget::File ? 1 : 0);
     ctx.app.memoryTarget = target;
 }
 
 int CBF_ButtonSelectMem(Context& ctx, int /*panel*/, int control, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kSelectMemHelp);
+    }
     if (event != EVENT_VAL_CHANGED) {
         return 0;
     }
@@ -32,26 +37,62 @@ int CBF_ButtonSelectMem(Context& ctx, int /*panel*/, int control, int event) {
     return 0;
 }
 
-int CBF_DispStatus(Context& ctx, int /*panel*/, int /*control*/, int event) {
-    if (event == EVENT_RIGHT_DOUBLE_CLICK) {
-        clearStatusBox(ctx);
+namespace {
+
+// Runs a transfer with the sensor between the dimming and the undimming of the action buttons,
+// unless another operation is already running.
+template <typename Transfer>
+void RunSensorTransfer(Context& ctx, Transfer transfer) {
+    if (ctx.app.operationRunning) {
+        return;
+    }
+    OperationScope scope(ctx);
+    SetButtonsDimmed(ctx, 1);
+    transfer(ctx);
+    SetButtonsDimmed(ctx, 0);
+}
+
+}  // namespace
+
+int CBF_ButtonSend(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kSendHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        if (ctx.app.memoryTarget == MemoryTarget::File) {
+            // FILE_PENDING: SendParaToFile(ctx);
+        } else {
+            RunSensorTransfer(ctx, SendPara);
+        }
     }
     return 0;
 }
 
-int ShowInfoText(Context& ctx, const std::string& text, int withTooltip, int left, int top,
-                 int pointSize, std::uint32_t backgroundColour, std::uint32_t textColour) {
-    const int panel = ctx.app.mainPanel;
-    const int control = ctx.ui.newTextMessage(panel, top, left);
-    ctx.ui.setTextAppearance(panel, control, kTitleFont, backgroundColour, textColour, pointSize);
-    if (withTooltip != 0) {
-        ctx.ui.setTooltip(panel, control, kTitleTooltip);
+int CBF_ButtonGet(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kGetHelp);
     }
-    return ctx.ui.setText(panel, control, text);
+    if (event == EVENT_COMMIT) {
+        if (ctx.app.memoryTarget == MemoryTarget::File) {
+            // FILE_PENDING: ReadParaFromFile(ctx);
+        } else {
+            RunSensorTransfer(ctx, GetPara);
+        }
+    }
+    return 0;
 }
 
-void ShowLogo(Context& ctx) {
-    ShowInfoText(ctx, kPanelTitle, 1, 20, 15, 22, 0xFFFFFF, 0x000000);
+int CBF_TabMain1(Context& ctx, int panel, int control, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kTabMainHelp);
+    }
+    if (event == EVENT_ACTIVE_TAB_CHANGE) {
+        const int index = ctx.ui.activeTabPage(panel, control);
+        if (ctx.ui.tabPagePanel(panel, control, index) == ctx.app.connectionPage) {
+            dimLinkDependentButtons(ctx);
+        }
+    }
+    return 0;
 }
 
 }  // namespace qv

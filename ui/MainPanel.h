@@ -1,18 +1,32 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
+#include "core/BilingualText.h"
 #include "core/Context.h"
 
 namespace qv {
 
-inline constexpr const char* kPanelFileName = "QuorvaneV10.uir";
-inline constexpr const char* kPanelTitle = "QUORVANE V1.0";
-inline constexpr const char* kTitleTooltip = "QUORVANE V1.0.0";
-inline constexpr const char* kTitleFont = "NIDialogMetaFont";
-inline constexpr int kNominalPanelHeight = 690;
-inline constexpr int kNominalPanelWidth = 386;
+// Callbacks of the main panel's own controls: the memory-select buttons, send, get and the tab
+// control.
+
+inline constexpr BilingualText kTabMainHelp{"Waehlen Sie eine Registerkarte.",
+                                            "Select TAB-window."};
+inline constexpr BilingualText kSendHelp{
+    "Alle Parameter der PC-Nutzeroberflaeche werden an den Sensor oder in eine auswaehlbare "
+    "Datei uebertragen. \nDas Ziel der Parameteruebertragung wird mit der Button-Auswahl (RAM, "
+    "EEPROM, DATEI) bestimmt. \n\nFunktionstaste: F9",
+    "All the parameters of the PC-User-Interface are transferred to the sensor or to a "
+    "selectable file. \nThe target of the parameter transfer is determined by the select button "
+    "(RAM, EEPROM, FILE). \n\nShortcut Key: F9."};
+inline constexpr BilingualText kGetHelp{
+    "Sensor- oder Dateiparameter werden auf die PC-Nutzeroberflaeche uebertragen. \nDie Quelle "
+    "der Parameteruebertragung wird mit der Button-Auswahl (RAM, EEPROM, DATEI) bestimmt. "
+    "\n\nFunktionstaste: F10",
+    "Sensor or file parameters are transferred to the PC-User-Interface. \nThe source of the "
+    "parameter transfer is determined by the select button (RAM, EEPROM, FILE). \n\nShortcut "
+    "Key: F10."};
+inline constexpr BilingualText kSelectMemHelp{
+    "Waehlen Sie die Quelle bzw. das Ziel fuer die Parameteruebertragung.",
+    "Select source respectively the target for the parameter transfer."};
 
 // Radio behaviour of the three memory-select buttons: the changed button is set on again,
 // the other two off, and MemoryTarget follows.
@@ -21,12 +35,12 @@ int CBF_ButtonSelectMem(Context& ctx, int panel, int control, int event);
 // Shows `target` on its button, the other two off, and makes it the memory target.
 void SelectMemoryTarget(Context& ctx, MemoryTarget target);
 
-// A right double click on the status box clears it; nothing else reacts there.
-int CBF_DispStatus(Context& ctx, int panel, int control, int event);
+// Send and get: to and from a parameter file with FILE as the memory target, otherwise to and
+// from the sensor with the action buttons dimmed meanwhile.
+int CBF_ButtonSend(Context& ctx, int panel, int control, int event);
+int CBF_ButtonGet(Context& ctx, int panel, int control, int event);
 
-// Creates a text message on the main panel; returns the result of setting its text.
-int ShowInfoText(Context& ctx, const std::string& text, int withTooltip, int left, int top,
-                 int pointSize, std::uint32_t backgroundColour, std::uint32_t textColour);
-void ShowLogo(Context& ctx);
+// Coming to the connection page dims the link-dependent buttons.
+int CBF_TabMain1(Context& ctx, int panel, int control, int event);
 
 }  // namespace qv

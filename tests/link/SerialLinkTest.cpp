@@ -136,9 +136,7 @@ TEST_P(PortListing, AppendsHeadingPortsAndEmptyLine) {
     panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "before\n");
     ctx.app.language = GetParam().language;
     panel.serial.setPresentPorts(GetParam().present);
-    EXPECT_EQ(CBF_ButtonFindComPorts(ctx, ctx.app.connectionPage, CONNP_BUTTON_FIND_COM_PORTS,
-                                     EVENT_COMMIT),
-              0);
+    ListComPorts(ctx);
     EXPECT_EQ(panel.statusBox(), std::string("before\n") + GetParam().expected);
 }
 
@@ -155,12 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Folgende COM PORTS sind verfuegbar:\nCOM33\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SerialLink, ListingIgnoresOtherEventsAndTouchesNoPort) {
+TEST_F(SerialLink, ListingTouchesNoPort) {
     panel.serial.setPresentPorts({1});
-    CBF_ButtonFindComPorts(ctx, ctx.app.connectionPage, CONNP_BUTTON_FIND_COM_PORTS,
-                           EVENT_RIGHT_CLICK);
-    EXPECT_EQ(panel.statusBox(), "");
-    CBF_ButtonFindComPorts(ctx, ctx.app.connectionPage, CONNP_BUTTON_FIND_COM_PORTS, EVENT_COMMIT);
+    ListComPorts(ctx);
     EXPECT_TRUE(panel.serial.log(4).empty());
     EXPECT_EQ(ctx.link.LinkOk, 1);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "core/Panel.h"
+#include "ui/pages/ConnectionPage.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"

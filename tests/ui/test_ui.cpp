@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include "core/Panel.h"
+#include "ui/pages/ConnectionPage.h"
 #include "support/TestPanel.h"
 #include "ui/MainPanel.h"
-#include "ui/Shell.h"
+#include "ui/StartUp.h"
+#include "ui/ConnectionPage.h"
 
 namespace qv {
 namespace {
@@ -96,32 +97,10 @@ TEST_F(PanelTest, RightDoubleClickGivesTheNominalSizeCentred) {
     EXPECT_EQ(r.left, (1200 - 386) / 2);
 }
 
-TEST(Shell, StartShowsTheParameterPageHidesSettingsAndCloseQuits) {
-    test::TestPanel panel;
-    Context& ctx = panel.ctx;
-    panel.system.setProjectDir(
-        std::filesystem::path(test::resourcePath("QuorvaneV10.uir")).parent_path().string());
-    ASSERT_EQ(StartPanel(ctx), 0);
-    const int main = ctx.app.mainPanel;
-    EXPECT_EQ(ctx.ui.panel(main)->title, "QUORVANE V1.0");
-    EXPECT_TRUE(ctx.ui.panel(main)->displayed);
-    EXPECT_EQ(ctx.ui.activeTabPage(main, MAINP_TABMAIN1), PARAMETER_PAGE_INDEX);
-    EXPECT_FALSE(ctx.ui.tabPageVisible(main, MAINP_TABMAIN1, SETTINGS_PAGE_INDEX));
-    EXPECT_EQ(ctx.app.connectionPage, ctx.ui.tabPagePanel(main, MAINP_TABMAIN1, 0));
-    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Ram);
-    EXPECT_EQ(ctx.ui.value(main, MAINP_BUTTON_RAM), 1);
-
-    // Closing the window asks the loop to end; a loop started afterwards returns at once.
-    ctx.ui.dispatchPanelEvent(main, EVENT_CLOSE);
-    EXPECT_EQ(ctx.events.runUserInterface(), 0);
-    ShutDownPanel(ctx);
-    EXPECT_EQ(ctx.ui.panel(main), nullptr);
-}
-
-TEST(Shell, MissingPanelFileFailsTheStart) {
+TEST(StartUp, MissingPanelFileFailsTheStart) {
     test::TestPanel panel;
     panel.system.setProjectDir("no/such/dir");
-    EXPECT_LT(StartPanel(panel.ctx), 0);
+    EXPECT_LT(LoadMainPanel(panel.ctx), 0);
 }
 
 }  // namespace

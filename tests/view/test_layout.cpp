@@ -21,7 +21,7 @@
 #include "core/QuorvaneV10.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
-#include "ui/MainPanel.h"
+#include "ui/StartUp.h"
 
 // The panel in each language, as the operator sees it: every text has the room to show in
 // full, and no control covers another or runs off its page.

@@ -14,7 +14,7 @@
 #include "core/QuorvaneV10.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
-#include "ui/MainPanel.h"
+#include "ui/StartUp.h"
 
 namespace {
 

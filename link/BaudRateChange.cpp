@@ -1,0 +1,28 @@
+#include "link/BaudRateChange.h"
+
+#include "core/Controls.h"
+#include "link/Connection.h"
+#include "link/SerialLink.h"
+#include "protocol/DataExchange.h"
+#include "protocol/Frame.h"
+#include "ui/pages/ConnectionPage.h"
+
+namespace qv {
+
+void ChangeBaudrate(Context& ctx) {
+    ctx.linkSettings.baudIndex = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_BAUDRATE));
+    appendToStatusBox(ctx, ctx.text(kChangeBaudrateStartText));
+    FillTxBuf(ctx, SetBaudrate, ctx.linkSettings.baudIndex, 0);
+    if (DataExchange(ctx, kHeaderSize) != 1) {
+        return;
+    }
+    appendToStatusBox(ctx, ctx.text(kChangeBaudrateSuccessText));
+    InitRS232(ctx);
+    ctx.link.LinkOk = 1;
+    TryToConnect(ctx);
+    if (ctx.link.LinkOk == 1) {
+        appendToStatusBox(ctx, ctx.text(kConfirmBaudrateText));
+    }
+}
+
+}  // namespace qv

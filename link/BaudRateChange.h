@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/BilingualText.h"
+#include "core/Context.h"
+
+namespace qv {
+
+inline constexpr BilingualText kChangeBaudrateStartText{"Baudrate aendern!\n",
+                                                        "Try to change baudrate!\n"};
+inline constexpr BilingualText kChangeBaudrateSuccessText{"Erledigt!\n", "Success!\n"};
+inline constexpr BilingualText kConfirmBaudrateText{
+    "ACHTUNG!!!   Neue Baudrate mit EEPROM und SENDEN bestaetigen!\n\n",
+    "ATTENTION!!!   Confirm new baudrate with EEPROM and SEND!\n\n"};
+
+// Tells the sensor on the serial link to use the rate selected in CONNP_EDIT_BAUDRATE (the order
+// goes out at the old rate), reopens the port at the new rate and connects again. The sensor
+// does not keep the rate by itself, so a successful change ends with a reminder to store it.
+void ChangeBaudrate(Context& ctx);
+
+}  // namespace qv

@@ -1,0 +1,177 @@
+#include "link/Connection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Controls.h"
+#include "link/SerialLink.h"
+#include "link/TcpLink.h"
+#include "parameters/Transfer.h"
+#include "protocol/DataExchange.h"
+#include "protocol/Frame.h"
+#include "ui/pages/ConnectionPage.h"
+
+namespace qv {
+
+namespace {
+
+// The text at `data` up to its first zero byte, but never more than `limit` bytes.
+std::string boundedText(const std::uint8_t* data, std::size_t limit) {
+    const auto* begin = reinterpret_cast<const char*>(data);
+    const auto* end = static_cast<const char*>(std::memchr(begin, 0, limit));
+    return std::string(begin, end != nullptr ? end : begin + limit);
+}
+
+// One step of splitting a C string by a delimiter set: skip leading delimiters, take the
+// characters up to the next delimiter or the end, consume that delimiter. Once the text is used
+// up, this and every later step finds nothing.
+class Tokenizer {
+  public:
+    explicit Tokenizer(std::string text) : text_(std::move(text)) {}
+
+    std::string next(const char* delimiters) {
+        if (done_) {
+            return {};
+        }
+        const auto start = text_.find_first_not_of(delimiters, pos_);
+        if (start == std::string::npos) {
+            done_ = true;
+            return {};
+        }
+        const auto stop = text_.find_first_of(delimiters, start);
+        if (stop == std::string::npos) {
+            pos_ = text_.size();
+            done_ = true;
+            return text_.substr(start);
+        }
+        pos_ = stop + 1;
+        return text_.substr(start, stop - start);
+    }
+
+  private:
+    std::string text_;
+    std::size_t pos_ = 0;
+    bool done_ = false;
+};
+
+std::string couldNotConnect(const Context& ctx) {
+    return ctx.text(kCouldNotConnectText);
+}
+
+}  // namespace
+
+FirmwareIdentity SplitFirmwareId(const std::string& identity) {
+    Tokenizer tokens(identity);
+    FirmwareIdentity id;
+    id.token1 = tokens.next(".");
+    id.token2 = tokens.next(".");
+    id.token3 = tokens.next(" ");
+    id.token4 = tokens.next("");
+    return id;
+}
+
+void CloseOrOffline(Context& ctx, const std::string& message) {
+    const int choice = ctx.popups.twoButtonPopup(ctx.text(kPopupTitle), message,
+                                                 ctx.text(kCloseButtonText),
+                                                 ctx.text(kOfflineButtonText));
+    if (choice == 2) {
+        Disconnect(ctx);
+    } else {
+        ctx.events.quitUserInterface(0);
+    }
+}
+
+void TryToConnect(Context& ctx) {
+    // The port of the previous attempt, even if the selector shows another one by now.
+    CloseSerialLink(ctx);
+    appendToStatusBox(ctx, ctx.text(kTryToConnectText));
+
+    LinkSettings& s = ctx.linkSettings;
+    s.protocol = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
+    s.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
+    s.baudIndex = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_BAUDRATE));
+    s.serverName = getText(ctx, CONNP_STRING_IP_ADRESS).substr(0, 255);
+    s.portText = getText(ctx, CONNP_STRING_PORT_NUMBER).substr(0, 31);
+    ctx.events.processSystemEvents();
+    s.tcpPort = TcpPortFromText(s.portText);
+
+    if (s.protocol == LINK_RS232) {
+        // Bytes of a server still talking must not land in the next answer.
+        if (ctx.link.tcpConnected != 0) {
+            ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
+            ctx.link.tcpConnected = 0;
+        }
+        InitRS232(ctx);
+    } else if (s.protocol == LINK_TCPIP) {
+        InitTCP_IP(ctx);
+    }
+    if (ctx.link.LinkOpenResult >= 0) {
+        CheckComLine(ctx);
+        return;
+    }
+    CloseOrOffline(ctx, couldNotConnect(ctx));
+}
+
+void CheckComLine(Context& ctx) {
+    auto& proto = ctx.proto;
+    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
+    if (DataExchange(ctx, kHeaderSize) != 1) {
+        CloseOrOffline(ctx, couldNotConnect(ctx));
+        return;
+    }
+    ctx.link.FirmwareId = boundedText(&proto.ResponseBuffer[kHeaderSize], kFirmwareIdLength);
+    const FirmwareIdentity id = SplitFirmwareId(ctx.link.FirmwareId);
+    if (id.version() != kPanelFirmwareVersion) {
+        CloseOrOffline(ctx, ctx.text(kFirmwareMismatchText) + id.version() + "\n\n" +
+                                couldNotConnect(ctx));
+        return;
+    }
+    appendToStatusBox(ctx, id.shown());
+
+    FillTxBuf(ctx, ReadSerialNumber, 0, 0);
+    if (DataExchange(ctx, kHeaderSize) != 1) {
+        CloseOrOffline(ctx, couldNotConnect(ctx));
+        return;
+    }
+    const std::size_t nameLength =
+        std::min<std::size_t>(proto.ResponseHeader.length, kSensorNameLength);
+    ctx.link.SensorName = boundedText(&proto.ResponseBuffer[kHeaderSize], nameLength);
+    appendToStatusBox(ctx, std::string("\n") + kSensorLabel + ctx.link.SensorName);
+    appendToStatusBox(ctx, std::string("\n") + ctx.text(kSerialNumberLabel) +
+                               std::to_string(proto.ResponseHeader.parameter));
+    appendToStatusBox(ctx, "\n\n");
+
+    ctx.link.LinkOk = 1;
+    GetPara(ctx);
+    if (ctx.link.LinkOk == 1) {
+        undimLinkDependentButtons(ctx);
+        return;
+    }
+    // The sensor answered the handshake but not the parameter read, which has reported. Leave
+    // the operator a way on: connect again, or go offline.
+    setDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT, false);
+    setDimmed(ctx, CONNP_BUTTON_DISCONNECT, false);
+}
+
+void Disconnect(Context& ctx) {
+    SetButtonsDimmed(ctx, 1);
+    ctx.linkSettings.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
+    // The port actually open is closed, whatever the selector shows now.
+    CloseSerialLink(ctx);
+    if (ctx.link.tcpConnected != 0) {
+        ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
+        ctx.link.tcpConnected = 0;
+    }
+    appendToStatusBox(ctx, ctx.text(kNoSensorConnectedText));
+    setValue(ctx, MAINP_BUTTON_FILE, 1);
+    setValue(ctx, MAINP_BUTTON_RAM, 0);
+    setValue(ctx, MAINP_BUTTON_EEPROM, 0);
+    ctx.app.memoryTarget = MemoryTarget::File;
+    setDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT, false);
+    setDimmed(ctx, MAINP_BUTTON_SEND, false);
+    setDimmed(ctx, MAINP_BUTTON_GET, false);
+    setDimmed(ctx, CONNP_EDIT_BAUDRATE, false);
+    ctx.link.LinkOk = 0;
+}
+
+}  // namespace qv

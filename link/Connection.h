@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+
+#include "core/BilingualText.h"
+#include "core/Context.h"
+
+namespace qv {
+
+// The panel's own firmware version; a sensor is accepted when its version equals it exactly.
+inline constexpr const char* kPanelFirmwareVersion = "QUORVANE V1.0";
+// FirmwareId holds at most this many characters of the sensor's identity.
+inline constexpr std::size_t kFirmwareIdLength = 72;
+// SensorName holds at most this many characters (a 256-byte field with its terminator).
+inline constexpr std::size_t kSensorNameLength = 255;
+
+inline constexpr BilingualText kTryToConnectText{"Verbindungsaufbau!\n", "Try to connect!\n"};
+inline constexpr BilingualText kCouldNotConnectText{
+    "Verbindung konnte nicht aufgebaut werden! \nFenster schliessen oder im Offline-Modus "
+    "arbeiten!",
+    "Could not establish connection! \nClose window or work in offline mode!"};
+inline constexpr BilingualText kFirmwareMismatchText{
+    "Sensor-Firmware und Scope-Version stimmen nicht ueberein! \nFirmware des verbundenen "
+    "Sensors ist: ",
+    "Sensor firmware and scope version do not match! \nFirmware of connected sensor is: "};
+inline constexpr const char* kSensorLabel = "Sensor: ";
+inline constexpr BilingualText kSerialNumberLabel{"Seriennummer: ", "Serial number: "};
+inline constexpr BilingualText kCloseButtonText{"Schliessen", "Close"};
+inline constexpr BilingualText kOfflineButtonText{"Offline", "Offline"};
+inline constexpr BilingualText kNoSensorConnectedText{"Kein Sensor verbunden!\n\n",
+                                                      "No sensor connected!\n\n"};
+
+// The parts of a sensor identity such as "QUORVANE V1.0.5 B": the text up to the first dot,
+// the text up to the second, a third part up to a blank (never shown), and the rest. A part that
+// the text does not reach is empty.
+struct FirmwareIdentity {
+    std::string token1;
+    std::string token2;
+    std::string token3;
+    std::string token4;
+
+    std::string version() const { return token1 + "." + token2; }
+    // What the status box shows: the version and the rest, without the third part.
+    std::string shown() const { return version() + token4; }
+};
+FirmwareIdentity SplitFirmwareId(const std::string& identity);
+
+// One connection attempt: closes what is open, reads the link settings from the connection
+// page, opens the chosen link and runs the handshake. On failure the operator chooses between
+// closing the program and working offline.
+void TryToConnect(Context& ctx);
+
+// The handshake on an open link: firmware identity, name and serial number, then the
+// parameters. Leaves LinkOk 1 and the link-dependent buttons usable only when all of it worked.
+void CheckComLine(Context& ctx);
+
+// Closes the link and enters the offline state: FILE as the memory target, only connecting,
+// sending, getting and the baud-rate ring usable.
+void Disconnect(Context& ctx);
+
+// The pop-up after a failed attempt: button 1 ("Close") ends the event loop, button 2
+// ("Offline") disconnects.
+void CloseOrOffline(Context& ctx, const std::string& message);
+
+}  // namespace qv

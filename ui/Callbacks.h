@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+
+#include "core/Context.h"
+
+namespace qv {
+
+using ControlCallbackFn = int (*)(Context& ctx, int panel, int control, int event);
+using PanelCallbackFn = int (*)(Context& ctx, int panel, int event);
+
+struct ControlCallbackBinding {
+    const char* name;  // as the panel file names it
+    ControlCallbackFn callback;
+};
+struct PanelCallbackBinding {
+    const char* name;
+    PanelCallbackFn callback;
+};
+
+// Every callback the panel file can name, bound by that name.
+std::span<const ControlCallbackBinding> ControlCallbacks();
+std::span<const PanelCallbackBinding> PanelCallbacks();
+
+// Binds all of them on ctx.ui.
+void BindCallbacks(Context& ctx);
+
+}  // namespace qv

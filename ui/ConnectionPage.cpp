@@ -1,0 +1,164 @@
+#include "ui/ConnectionPage.h"
+
+#include "core/Controls.h"
+#include "link/BaudRateChange.h"
+#include "link/Connection.h"
+#include "link/SerialLink.h"
+#include "ui/Help.h"
+#include "ui/pages/ConnectionPage.h"
+#include "ui/pages/Language.h"
+
+namespace qv {
+
+int CBF_ButtonTryToConnect(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kTryToConnectHelp);
+    }
+    if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
+        OperationScope scope(ctx);
+        SetButtonsDimmed(ctx, 1);
+        TryToConnect(ctx);
+        if (ctx.link.LinkOk == 1) {
+            SetButtonsDimmed(ctx, 0);
+        }
+    }
+    return 0;
+}
+
+int CBF_ButtonDisconnect(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kDisconnectHelp);
+    }
+    if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
+        Disconnect(ctx);
+    }
+    return 0;
+}
+
+int CBF_ButtonAccept(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kAcceptHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        // SETTINGS_PENDING: StorePanelSettings(ctx);
+        showParameterPage(ctx);
+    }
+    return 0;
+}
+
+int CBF_ButtonChangeBaudrate(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kChangeBaudrateHelp);
+    }
+    if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
+        OperationScope scope(ctx);
+        SetButtonsDimmed(ctx, 1);
+        dimLinkDependentButtons(ctx);
+        ChangeBaudrate(ctx);
+        SetButtonsDimmed(ctx, 0);
+    }
+    return 0;
+}
+
+int CBF_ButtonGenHwInfoFile(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kGenHwInfoFileHelp);
+    }
+    if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
+        OperationScope scope(ctx);
+        SetButtonsDimmed(ctx, 1);
+        // HWINFO_PENDING: GenerateHWInfoFile(ctx);
+        SetButtonsDimmed(ctx, 0);
+    }
+    return 0;
+}
+
+int CBF_ButtonFindComPorts(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kFindComPortsHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        ListComPorts(ctx);
+    }
+    return 0;
+}
+
+int CBF_EditCommunicationProtocol(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kComProtocolHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        InitConnectPanel(ctx);
+        dimLinkDependentButtons(ctx);
+    }
+    return 0;
+}
+
+int CBF_EditSelectComPort(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kComPortHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        dimLinkDependentButtons(ctx);
+    }
+    return 0;
+}
+
+int CBF_EditSelectBaudrate(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kBaudrateHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        setDimmed(ctx, CONNP_BUTTON_ACCEPT, true);
+    }
+    return 0;
+}
+
+int CBF_StringIpAdress(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kIpAddressHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        setDimmed(ctx, CONNP_BUTTON_ACCEPT, true);
+        const std::string text = getText(ctx, CONNP_STRING_IP_ADRESS).substr(0, 255);
+        // A running exchange keeps the server it talks to; the next attempt reads the field.
+        if (!ctx.app.operationRunning) {
+            ctx.linkSettings.serverName = text;
+        }
+        AddToAddressHistory(ctx, text);
+    }
+    return 0;
+}
+
+int CBF_StringPortNumber(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kPortNumberHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        setDimmed(ctx, CONNP_BUTTON_ACCEPT, true);
+    }
+    return 0;
+}
+
+int CBF_EditID(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    return event == EVENT_RIGHT_CLICK ? ShowHelp(ctx, kEditIdHelp) : 0;
+}
+
+int CBF_EditLanguage(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kLanguageHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        InitLanguage(ctx);
+    }
+    return 0;
+}
+
+int CBF_DispStatus(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_DOUBLE_CLICK) {
+        clearStatusBox(ctx);
+    }
+    return 0;
+}
+
+}  // namespace qv

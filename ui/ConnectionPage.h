@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/BilingualText.h"
+#include "core/Context.h"
+
+namespace qv {
+
+// Callbacks of the connection page. What the page does for every subsystem (status box,
+// dimming, protocol controls, address history) is in ui/pages/ConnectionPage.h.
+
+inline constexpr BilingualText kTryToConnectHelp{"Verbindungsaufbau zum Sensor.",
+                                                 "Try to connect sensor."};
+inline constexpr BilingualText kDisconnectHelp{"Verbindungsabbruch vom Sensor.",
+                                               "Disconnect from sensor."};
+inline constexpr BilingualText kAcceptHelp{
+    "Verbindungseinstellungen bestaetigen \nund zum Parametrierungs-Reiter wechseln.",
+    "Accept settings for communication \nand switch to para-panel."};
+inline constexpr BilingualText kChangeBaudrateHelp{
+    "Ausgewaehlte Baudrate auf Sensor speichern. \n\nNeue Baudrate mit EEPROM und SENDEN "
+    "bestaetigen.",
+    "Save selected Baudrate to sensor. \n\nConfirm new baudrate with EEPROM and SEND."};
+inline constexpr BilingualText kGenHwInfoFileHelp{
+    "Hardware Initialisierungs-Datei auf Festplatte speichern. \nSenden Sie diese Datei an den "
+    "Hersteller fuer Support.",
+    "Save Hardware Initial File to disk. \nSend this file to your supplier for assistance."};
+inline constexpr BilingualText kFindComPortsHelp{"Zeigt eine Liste der verfuegbaren COM PORTS.",
+                                                 "Shows a list of available COM PORTS."};
+inline constexpr BilingualText kComProtocolHelp{
+    "Waehlen Sie die RS232 oder TCP/IP Schnittstelle.", "Select RS232 or TCP/IP Interface."};
+inline constexpr BilingualText kComPortHelp{"Waehlen Sie einen seriellen COM-Port.",
+                                            "Select a serial COM-PORT."};
+inline constexpr BilingualText kBaudrateHelp{
+    "Waehlen Sie die Baudrate fuer die Datenuebertragung. \n\nAchtung! Sensor und "
+    "Nutzeroberflaeche \nmuessen mit der gleichen Baudrate arbeiten.",
+    "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work "
+    "with the same Baudrate."};
+inline constexpr BilingualText kIpAddressHelp{
+    "Waehlen Sie einen Server per Bezeichnung oder IP-Adresse.",
+    "Select a Server by name or IP address."};
+inline constexpr BilingualText kPortNumberHelp{"Waehlen Sie eine Port-Nummer.",
+                                               "Select a port number."};
+inline constexpr BilingualText kEditIdHelp{
+    "Sensor-Identifikation einfuegen. \nDiese ID wird in einigen Fenstern der Software "
+    "angezeigt.",
+    "Insert sensor identification. \nThis ID will be displayed in some panels of the software."};
+inline constexpr BilingualText kLanguageHelp{"Sprache auswaehlen.", "Select a language."};
+
+int CBF_ButtonTryToConnect(Context& ctx, int panel, int control, int event);
+int CBF_ButtonDisconnect(Context& ctx, int panel, int control, int event);
+int CBF_ButtonAccept(Context& ctx, int panel, int control, int event);
+int CBF_ButtonChangeBaudrate(Context& ctx, int panel, int control, int event);
+int CBF_ButtonGenHwInfoFile(Context& ctx, int panel, int control, int event);
+int CBF_ButtonFindComPorts(Context& ctx, int panel, int control, int event);
+int CBF_EditCommunicationProtocol(Context& ctx, int panel, int control, int event);
+int CBF_EditSelectComPort(Context& ctx, int panel, int control, int event);
+int CBF_EditSelectBaudrate(Context& ctx, int panel, int control, int event);
+int CBF_StringIpAdress(Context& ctx, int panel, int control, int event);
+int CBF_StringPortNumber(Context& ctx, int panel, int control, int event);
+int CBF_EditID(Context& ctx, int panel, int control, int event);
+int CBF_EditLanguage(Context& ctx, int panel, int control, int event);
+// A right double click clears the status box; it has no help text.
+int CBF_DispStatus(Context& ctx, int panel, int control, int event);
+
+}  // namespace qv

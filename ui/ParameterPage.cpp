@@ -1,0 +1,32 @@
+#include "ui/ParameterPage.h"
+
+#include "parameters/PanelMapping.h"
+#include "ui/Help.h"
+
+namespace qv {
+
+int CBF_EditCtrlMode(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    switch (event) {
+        case EVENT_COMMIT:
+            InitPanelCtrlAttr(ctx);
+            return 0;
+        case EVENT_RIGHT_CLICK:
+            return ShowHelp(ctx, kCtrlModeHelp);
+        default:
+            return 0;
+    }
+}
+
+int CBF_NumKnobOnTime(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    return event == EVENT_RIGHT_CLICK ? ShowHelp(ctx, kOnTimeHelp) : 0;
+}
+
+int CBF_NumKnobOffTime(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    return event == EVENT_RIGHT_CLICK ? ShowHelp(ctx, kOffTimeHelp) : 0;
+}
+
+int CBF_TgBtnCtrlMode(Context& ctx, int /*panel*/, int /*control*/, int event) {
+    return event == EVENT_RIGHT_CLICK ? ShowHelp(ctx, kOutputsHelp) : 0;
+}
+
+}  // namespace qv

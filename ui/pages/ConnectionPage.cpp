@@ -1,0 +1,97 @@
+#include "ui/pages/ConnectionPage.h"
+
+#include "core/Controls.h"
+
+namespace qv {
+
+void appendToStatusBox(Context& ctx, const std::string& text) {
+    setText(ctx, CONNP_TEXTBOX_STATUS, text);
+}
+
+void clearStatusBox(Context& ctx) {
+    ctx.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+}
+
+void showConnectionPage(Context& ctx) {
+    ctx.ui.setActiveTabPage(ctx.app.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
+}
+
+void showParameterPage(Context& ctx) {
+    ctx.ui.setActiveTabPage(ctx.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+}
+
+void dimLinkDependentButtons(Context& ctx) {
+    setDimmed(ctx, CONNP_BUTTON_ACCEPT, true);
+    setDimmed(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, true);
+    setDimmed(ctx, CONNP_BUTTON_GEN_HW_INFO_FILE, true);
+}
+
+void undimLinkDependentButtons(Context& ctx) {
+    setDimmed(ctx, CONNP_BUTTON_ACCEPT, false);
+    setDimmed(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, false);
+    setDimmed(ctx, CONNP_BUTTON_GEN_HW_INFO_FILE, false);
+}
+
+void SetButtonsDimmed(Context& ctx, int dimmed) {
+    const bool on = dimmed != 0;
+    setDimmed(ctx, MAINP_BUTTON_RAM, on);
+    setDimmed(ctx, MAINP_BUTTON_EEPROM, on);
+    setDimmed(ctx, MAINP_BUTTON_FILE, on);
+    setDimmed(ctx, MAINP_BUTTON_SEND, on);
+    setDimmed(ctx, MAINP_BUTTON_GET, on);
+    setDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT, on);
+    setDimmed(ctx, CONNP_BUTTON_DISCONNECT, on);
+    setDimmed(ctx, CONNP_EDIT_BAUDRATE, on);
+    if (dimmed == 1) {
+        setDimmed(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, true);
+        setDimmed(ctx, CONNP_BUTTON_GEN_HW_INFO_FILE, true);
+    }
+    ctx.events.processSystemEvents();
+}
+
+void InitConnectPanel(Context& ctx) {
+    const auto protocol = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
+    // The link of a running exchange must not change under it; the next connection attempt
+    // reads the control again anyway.
+    if (!ctx.app.operationRunning) {
+        ctx.linkSettings.protocol = protocol;
+    }
+    const int page = ctx.app.connectionPage;
+    if (protocol == LINK_TCPIP || protocol == LINK_RS232) {
+        const bool rs232 = protocol == LINK_RS232;
+        if (!rs232) {
+            setVisible(ctx, CONNP_BUTTON_FIND_COM_PORTS, false);
+            setVisible(ctx, CONNP_EDIT_COM_PORT, false);
+            setVisible(ctx, CONNP_EDIT_BAUDRATE, false);
+            setVisible(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, false);
+        } else {
+            setVisible(ctx, CONNP_BUTTON_FIND_COM_PORTS, true);
+            setVisible(ctx, CONNP_EDIT_COM_PORT, true);
+            setVisible(ctx, CONNP_EDIT_BAUDRATE, true);
+            setVisible(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, true);
+        }
+        setVisible(ctx, CONNP_STRING_IP_ADRESS, !rs232);
+        ctx.ui.setComboVisible(page, CONNP_STRING_IP_ADRESS, !rs232);
+        setVisible(ctx, CONNP_STRING_PORT_NUMBER, !rs232);
+    }
+}
+
+void MakeAddressCombo(Context& ctx) {
+    const int page = ctx.app.connectionPage;
+    ctx.ui.makeCombo(page, CONNP_STRING_IP_ADRESS);
+    ctx.ui.setComboFrameColor(page, CONNP_STRING_IP_ADRESS, kAddressComboFrameColour);
+}
+
+void AddToAddressHistory(Context& ctx, const std::string& text) {
+    const int page = ctx.app.connectionPage;
+    const int existing = ctx.ui.comboIndexOf(page, CONNP_STRING_IP_ADRESS, text);
+    if (existing >= 0) {
+        ctx.ui.deleteComboItems(page, CONNP_STRING_IP_ADRESS, existing, 1);
+    }
+    ctx.ui.insertComboItem(page, CONNP_STRING_IP_ADRESS, 0, text);
+    if (ctx.ui.comboItemCount(page, CONNP_STRING_IP_ADRESS) > kAddressHistorySize) {
+        ctx.ui.deleteComboItems(page, CONNP_STRING_IP_ADRESS, kAddressHistorySize, -1);
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,27 @@
+#include "ui/pages/Language.h"
+
+#include "core/Controls.h"
+
+namespace qv {
+
+void ApplyLanguageFile(Context& ctx, int language) {
+    const char* file = nullptr;
+    if (language == LANGUAGE_GERMAN) {
+        file = kGermanLanguageFile;
+    } else if (language == LANGUAGE_ENGLISH) {
+        file = kEnglishLanguageFile;
+    } else {
+        return;
+    }
+    // The files lie beside the program, wherever it was started from.
+    const std::string path =
+        ctx.app.projectDir.empty() ? std::string(file) : ctx.app.projectDir + "/" + file;
+    ctx.ui.localizePanel(ctx.app.mainPanel, path);
+}
+
+void InitLanguage(Context& ctx) {
+    ctx.app.language = static_cast<int>(getValue(ctx, CONNP_EDIT_LANGUAGE));
+    ApplyLanguageFile(ctx, ctx.app.language);
+}
+
+}  // namespace qv
