@@ -272,8 +272,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QV_FUZZ_CHECK(result == (expected == Outcome::Ok ? 1 : -1),
                   "DataExchange returned %d, expected %s; answer starts %s", result,
                   nameOf(expected), hexOf(s.stream, 16).c_str());
-    QV_FUZZ_CHECK(ctx.proto.RxCount >= 0 && ctx.proto.RxCount <= qv::kFrameBufferSize,
-                  "RxCount %d outside the buffer", ctx.proto.RxCount);
+    // On TCP the count is where the next byte goes into ResponseBuffer; on a serial link it is
+    // the input queue's length, which may well exceed the buffer.
+    const long countLimit =
+        s.tcp ? qv::kFrameBufferSize : static_cast<long>(s.stream.size());
+    QV_FUZZ_CHECK(ctx.proto.RxCount >= 0 && ctx.proto.RxCount <= countLimit,
+                  "RxCount %d outside 0..%ld", ctx.proto.RxCount, countLimit);
 
     if (const Report* report = reportFor(expected)) {
         const std::string wanted = kEarlierStatus + std::string(report->in(s.language)) + "\n\n";

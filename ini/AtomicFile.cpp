@@ -135,12 +135,11 @@ bool temporaryWriter(std::string_view entry, std::string_view stem, pid_t& write
 // runs: it was killed before it could remove them. A file of a writer that still runs (this
 // process included: another thread may be writing) is a write in progress and stays. A process
 // id that the system has handed on again keeps its leftover until a later write.
-void removeStaleTemporaries(const Location& where) {
-    DIR* directory = ::opendir(where.directory.c_str());
+void removeStaleTemporaries(const std::string& directoryPath, const std::string& stem) {
+    DIR* directory = ::opendir(directoryPath.c_str());
     if (directory == nullptr) {
         return;
     }
-    const std::string stem = temporaryStem(where.name);
     const pid_t self = ::getpid();
     while (const dirent* entry = ::readdir(directory)) {
         pid_t writer = 0;
@@ -190,7 +189,7 @@ void carryOverAttributes(int fd, const struct stat& old) {
             (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         }
     }
-    (void)::fchmod(fd, old.st_mode & 07777);
+    (void)!::fchmod(fd, old.st_mode & 07777);
 }
 
 // Makes the rename itself durable. A directory this process may not open for reading, or a file
@@ -242,12 +241,12 @@ int writeFileAtomically(const std::string& path, const std::string& bytes) {
 
         // Exclusive creation: a name another writer holds costs only another try.
         static std::atomic<unsigned long> counter{0};
-        const std::string stem = where.prefix + temporaryStem(where.name) +
-                                 std::to_string(::getpid()) + "-";
+        const std::string stem = temporaryStem(where.name);
+        const std::string ownStem = where.prefix + stem + std::to_string(::getpid()) + "-";
         std::string temporary;
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temporary = stem + std::to_string(counter++) + std::string(kTemporaryEnd);
+            temporary = ownStem + std::to_string(counter++) + std::string(kTemporaryEnd);
             // Private until written: the old file's bits are applied once the content is there.
             fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                         exists ? 0600 : 0666);
@@ -281,7 +280,7 @@ int writeFileAtomically(const std::string& path, const std::string& bytes) {
         }
 
         result = syncDirectory(where.directory);
-        removeStaleTemporaries(where);
+        removeStaleTemporaries(where.directory, stem);
         return result;
     } catch (const std::bad_alloc&) {
         return INI_ERR_OUT_OF_MEMORY;

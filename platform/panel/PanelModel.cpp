@@ -1,6 +1,7 @@
 #include "platform/PanelModel.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "PanelFile.h"
 
@@ -39,6 +40,28 @@ struct PanelModel::Impl {
         auto it = p->controls.find(control);
         return it == p->controls.end() ? nullptr : &it->second;
     }
+    std::function<void(const std::string&)> misuseHandler;
+
+    // A (panel, control) pair that names nothing is a fault of the caller: with ids repeating
+    // across panels it usually means a control was looked for on the wrong page. Say so.
+    void reportMissing(int panel, int control, const char* operation) const {
+        const std::string what = std::string("panel model: ") + operation + " on control " +
+                                 std::to_string(control) + " of panel " + std::to_string(panel) +
+                                 (findPanel(panel) == nullptr ? ": no such panel"
+                                                              : ": no such control on that panel");
+        if (misuseHandler) {
+            misuseHandler(what);
+        } else {
+            std::fprintf(stderr, "%s\n", what.c_str());
+        }
+    }
+    const ControlState* lookUp(int panel, int control, const char* operation) const {
+        const ControlState* c = findControl(panel, control);
+        if (c == nullptr) {
+            reportMissing(panel, control, operation);
+        }
+        return c;
+    }
     int missing(int panel) const {
         return findPanel(panel) == nullptr ? PANEL_ERR_NO_PANEL : PANEL_ERR_NO_CONTROL;
     }
@@ -64,6 +87,7 @@ struct PanelModel::Impl {
     int changeControl(int panel, int control, F&& change) {
         ControlState* c = findControl(panel, control);
         if (c == nullptr) {
+            reportMissing(panel, control, "change");
             return missing(panel);
         }
         const int result = change(*c);
@@ -112,6 +136,10 @@ struct PanelModel::Impl {
 };
 
 PanelModel::PanelModel() : impl_(std::make_unique<Impl>()) {}
+
+void PanelModel::setMisuseHandler(std::function<void(const std::string& what)> handler) {
+    impl_->misuseHandler = std::move(handler);
+}
 PanelModel::~PanelModel() = default;
 
 int PanelModel::loadPanel(int parent, const std::string& path, int resource) {
@@ -237,7 +265,7 @@ int PanelModel::setText(int panel, int control, const std::string& text) {
 }
 
 std::int64_t PanelModel::value(int panel, int control) const {
-    const ControlState* c = impl_->findControl(panel, control);
+    const ControlState* c = impl_->lookUp(panel, control, "value");
     if (c == nullptr) {
         return 0;
     }
@@ -248,7 +276,7 @@ std::int64_t PanelModel::value(int panel, int control) const {
 }
 
 std::string PanelModel::text(int panel, int control) const {
-    const ControlState* c = impl_->findControl(panel, control);
+    const ControlState* c = impl_->lookUp(panel, control, "text");
     return c == nullptr ? std::string() : c->text;
 }
 
@@ -273,7 +301,7 @@ int PanelModel::setDimmed(int panel, int control, bool dimmed) {
 }
 
 bool PanelModel::dimmed(int panel, int control) const {
-    const ControlState* c = impl_->findControl(panel, control);
+    const ControlState* c = impl_->lookUp(panel, control, "dimmed");
     return c != nullptr && c->dimmed;
 }
 
@@ -288,7 +316,7 @@ int PanelModel::setVisible(int panel, int control, bool visible) {
 }
 
 bool PanelModel::visible(int panel, int control) const {
-    const ControlState* c = impl_->findControl(panel, control);
+    const ControlState* c = impl_->lookUp(panel, control, "visible");
     return c != nullptr && c->visible;
 }
 
@@ -300,7 +328,7 @@ int PanelModel::setLabel(int panel, int control, const std::string& label) {
 }
 
 std::string PanelModel::label(int panel, int control) const {
-    const ControlState* c = impl_->findControl(panel, control);
+    const ControlState* c = impl_->lookUp(panel, control, "label");
     return c == nullptr ? std::string() : c->label;
 }
 

@@ -18,6 +18,9 @@ bool loadMainPanel(Context& ctx) {
 }
 
 TestPanel::TestPanel() {
+    // Addressing a control on a panel that does not have it is always a fault of the code under
+    // test.
+    ui.setMisuseHandler([](const std::string& what) { ADD_FAILURE() << what; });
     loadMainPanel(ctx);
 }
 

@@ -223,6 +223,10 @@ class PanelModel {
                              int eventData2 = 0);
     int dispatchPanelEvent(int panel, int event, int eventData1 = 0, int eventData2 = 0);
 
+    // Called with a description whenever a value, attribute or change names a control that the
+    // panel does not have. Without a handler the description goes to standard error.
+    void setMisuseHandler(std::function<void(const std::string& what)> handler);
+
     void addObserver(PanelObserver* observer);
     void removeObserver(PanelObserver* observer);
 
