@@ -108,7 +108,8 @@ std::string temporaryStem(const std::string& name) {
 }
 
 bool temporaryWriter(std::string_view entry, std::string_view stem, pid_t& writer) {
-    if (entry.size() <= stem.size() + kTemporaryEnd.size() || entry.substr(0, stem.size()) != stem ||
+    if (entry.size() <= stem.size() + kTemporaryEnd.size() ||
+        entry.substr(0, stem.size()) != stem ||
         entry.substr(entry.size() - kTemporaryEnd.size()) != kTemporaryEnd) {
         return false;
     }

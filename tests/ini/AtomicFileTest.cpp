@@ -69,11 +69,10 @@ int __real_close(int fd);
 int __real_rename(const char* from, const char* to);
 
 int __wrap_fsync(int fd) {
-    const bool fail = fault::isDirectory(fd)
-                          ? fault::step(fault::Step::SyncDirectory, "sync directory")
-                      : fault::isTemporary(fd)
-                          ? fault::step(fault::Step::SyncTemporary, "sync temporary")
-                          : false;
+    const bool fail =
+        fault::isDirectory(fd)   ? fault::step(fault::Step::SyncDirectory, "sync directory")
+        : fault::isTemporary(fd) ? fault::step(fault::Step::SyncTemporary, "sync temporary")
+                                 : false;
     if (fail) {
         errno = fault::failingErrno;
         return -1;
@@ -83,8 +82,8 @@ int __wrap_fsync(int fd) {
 
 // A failing close still closes, as on a network file system that reports a lost write there.
 int __wrap_close(int fd) {
-    const bool fail = fault::isTemporary(fd) &&
-                      fault::step(fault::Step::CloseTemporary, "close temporary");
+    const bool fail =
+        fault::isTemporary(fd) && fault::step(fault::Step::CloseTemporary, "close temporary");
     const int result = __real_close(fd);
     if (fail) {
         errno = fault::failingErrno;
@@ -185,7 +184,8 @@ TEST_F(AtomicFile, SymbolicLinkStaysAndTheFileItNamesIsReplaced) {
     EXPECT_EQ(testing::readBytes(real), "new");
     EXPECT_EQ(fs::status(real).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"Parameter.ini", "middle.ini", "real"}));
+    EXPECT_EQ(entriesOf(dir.path()),
+              (std::set<std::string>{"Parameter.ini", "middle.ini", "real"}));
     EXPECT_EQ(entriesOf(dir.file("real")), (std::set<std::string>{"Parameter.ini"}));
 }
 
@@ -262,9 +262,9 @@ int writeWithoutPrivileges(const std::string& path, const std::string& bytes) {
 TEST_F(AtomicFile, DirectoryThatTakesNoNewFilesIsAccessDeniedAndTheOldFileStays) {
     testing::writeBytes(target, oldText);
     // The file itself may be written by anyone: only the directory refuses.
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_read | fs::perms::group_write |
-                                fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read |
+                                fs::perms::others_write);
     const fs::perms before = fs::status(dir.path()).permissions();
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
                                     fs::perms::group_read | fs::perms::group_exec |
@@ -319,10 +319,14 @@ TEST_F(AtomicFile, NextWriteRemovesLeftoversOfKilledWritersOnly) {
     const std::string self = std::to_string(::getpid());
     const std::string parent = std::to_string(::getppid());
     const std::set<std::string> staying = {
-        "Parameter.ini.~" + self + "-4.tmp",   "Parameter.ini.~" + parent + "-4.tmp",
-        "Other.ini.~" + dead + "-1.tmp",       "Parameter.ini.~" + dead + "-1.tmp.bak",
-        "Parameter.ini.~" + dead + "-x.tmp",   "Parameter.ini.~-1.tmp",
-        "Parameter.ini.~0-1.tmp",              "Parameter.ini.bak",
+        "Parameter.ini.~" + self + "-4.tmp",
+        "Parameter.ini.~" + parent + "-4.tmp",
+        "Other.ini.~" + dead + "-1.tmp",
+        "Parameter.ini.~" + dead + "-1.tmp.bak",
+        "Parameter.ini.~" + dead + "-x.tmp",
+        "Parameter.ini.~-1.tmp",
+        "Parameter.ini.~0-1.tmp",
+        "Parameter.ini.bak",
     };
     for (const std::string& name : staying) {
         testing::writeBytes(dir.file(name), "x");
@@ -357,8 +361,8 @@ TEST_F(AtomicFileSteps, ContentIsSyncedBeforeTheRenameAndTheDirectoryAfterIt) {
     fault::recording = true;
     ASSERT_EQ(writeFileAtomically(target, "new"), 0);
     fault::recording = false;
-    EXPECT_EQ(fault::steps, (std::vector<std::string>{"sync temporary", "close temporary",
-                                                      "rename", "sync directory"}));
+    EXPECT_EQ(fault::steps, (std::vector<std::string>{"sync temporary", "close temporary", "rename",
+                                                      "sync directory"}));
 }
 
 struct StepFailure {
@@ -390,11 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailure{"SyncIoError", fault::Step::SyncTemporary, EIO, INI_ERR_OTHER_OUTPUT, false},
         StepFailure{"SyncDiskFull", fault::Step::SyncTemporary, ENOSPC, INI_ERR_DISK_FULL, false},
         StepFailure{"SyncQuota", fault::Step::SyncTemporary, EDQUOT, INI_ERR_DISK_FULL, false},
-        StepFailure{"CloseIoError", fault::Step::CloseTemporary, EIO, INI_ERR_OTHER_OUTPUT,
-                    false},
+        StepFailure{"CloseIoError", fault::Step::CloseTemporary, EIO, INI_ERR_OTHER_OUTPUT, false},
         StepFailure{"RenameDenied", fault::Step::Rename, EACCES, INI_ERR_ACCESS_DENIED, false},
-        StepFailure{"RenameNotPermitted", fault::Step::Rename, EPERM, INI_ERR_ACCESS_DENIED,
-                    false},
+        StepFailure{"RenameNotPermitted", fault::Step::Rename, EPERM, INI_ERR_ACCESS_DENIED, false},
         StepFailure{"RenameDiskFull", fault::Step::Rename, ENOSPC, INI_ERR_DISK_FULL, false},
         StepFailure{"RenameBusy", fault::Step::Rename, EBUSY, INI_ERR_OTHER_OUTPUT, false},
         StepFailure{"DirectorySyncIoError", fault::Step::SyncDirectory, EIO, INI_ERR_OTHER_OUTPUT,
