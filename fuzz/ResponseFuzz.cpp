@@ -27,7 +27,12 @@
 #include "protocol/Crc8.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
+#include "support/FakeEventLoop.h"
+#include "support/InMemorySerialPorts.h"
+#include "support/InMemoryTcpClient.h"
 #include "support/LinkReports.h"
+#include "support/NullSystem.h"
+#include "support/ScriptedPopups.h"
 #include "support/TestPanel.h"
 
 namespace {
@@ -199,6 +204,52 @@ Outcome expectedOutcome(const Scenario& s) {
     return Outcome::Ok;
 }
 
+// The panel file is loaded once: loading it costs far more than an exchange. Each run puts back
+// what a report changes (status box, link buttons, tab page) before it starts, and gets fresh
+// fakes and a fresh Context, so a run depends on its input alone.
+struct LoadedPanel {
+    qv::PanelModel ui;
+    qv::AppState app;
+    bool loaded = false;
+};
+
+LoadedPanel& loadedPanel() {
+    static LoadedPanel* const panel = [] {
+        auto* p = new LoadedPanel;
+        qv::test::FakeClock clock;
+        qv::test::FakeEventLoop events{clock};
+        qv::test::ScriptedPopups popups;
+        qv::test::InMemorySerialPorts serial{events};
+        qv::test::InMemoryTcpClient tcp{events};
+        qv::test::NullSystem system;
+        qv::Context ctx{qv::Platform{p->ui, popups, events, clock, serial, tcp, system}};
+        p->loaded = qv::test::loadMainPanel(ctx);
+        p->app = ctx.app;
+        return p;
+    }();
+    return *panel;
+}
+
+struct Rig {
+    explicit Rig(LoadedPanel& panel)
+        : ui(panel.ui), ctx{qv::Platform{panel.ui, popups, events, clock, serial, tcp, system}} {
+        ctx.app = panel.app;
+    }
+
+    std::string statusBox() const { return ui.text(ctx.app.connectionPage, qv::CONNP_TEXTBOX_STATUS); }
+    int activePage() const { return ui.activeTabPage(ctx.app.mainPanel, qv::MAINP_TABMAIN1); }
+    bool dimmed(int control) const { return ui.dimmed(ctx.app.connectionPage, control); }
+
+    qv::PanelModel& ui;
+    qv::test::FakeClock clock;
+    qv::test::FakeEventLoop events{clock};
+    qv::test::ScriptedPopups popups;
+    qv::test::InMemorySerialPorts serial{events};
+    qv::test::InMemoryTcpClient tcp{events};
+    qv::test::NullSystem system;
+    qv::Context ctx;
+};
+
 std::string hexOf(const std::vector<std::uint8_t>& bytes, std::size_t count) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -215,9 +266,10 @@ std::string hexOf(const std::vector<std::uint8_t>& bytes, std::size_t count) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Scenario s = decode(data, size);
 
-    qv::test::TestPanel panel;
-    QV_FUZZ_CHECK(panel.loaded(), "the panel file did not load: %s",
+    LoadedPanel& loaded = loadedPanel();
+    QV_FUZZ_CHECK(loaded.loaded, "the panel file did not load: %s",
                   qv::test::resourcePath("QuorvaneV10.uir").c_str());
+    Rig panel(loaded);
     qv::Context& ctx = panel.ctx;
     ctx.app.language = s.language;
     ctx.proto.ResponseHeader = kEarlierHeader;
@@ -285,7 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       box.c_str(), nameOf(expected));
         QV_FUZZ_CHECK(ctx.link.LinkOk == 0, "LinkOk still set after a report");
         for (int button : qv::test::kLinkButtons) {
-            QV_FUZZ_CHECK(panel.dimmed(ctx.app.connectionPage, button), "button %d not dimmed",
+            QV_FUZZ_CHECK(panel.dimmed(button), "button %d not dimmed",
                           button);
         }
         QV_FUZZ_CHECK(panel.activePage() == qv::CONNECTION_PAGE_INDEX,
