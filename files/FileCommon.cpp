@@ -1,0 +1,67 @@
+#include "files/FileCommon.h"
+
+#include <filesystem>
+
+#include "ini/IniDocument.h"
+
+namespace qv {
+
+namespace {
+
+constexpr BilingualText kWriteFailureText{"Datei konnte nicht gespeichert werden: ",
+                                          "File could not be saved: "};
+constexpr BilingualText kAccessDeniedReason{"Zugriff verweigert", "access denied"};
+constexpr BilingualText kDiskFullReason{"Datentraeger voll", "disk full"};
+constexpr BilingualText kOutOfMemoryReason{"Arbeitsspeicher voll", "out of memory"};
+constexpr BilingualText kWriteErrorReason{"Schreibfehler", "write error"};
+
+const BilingualText& reasonFor(int iniResult) {
+    switch (iniResult) {
+        case INI_ERR_ACCESS_DENIED:
+            return kAccessDeniedReason;
+        case INI_ERR_DISK_FULL:
+            return kDiskFullReason;
+        case INI_ERR_OUT_OF_MEMORY:
+            return kOutOfMemoryReason;
+        default:
+            return kWriteErrorReason;
+    }
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+    return directory + "/" + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+int SelectIniFile(Context& ctx, std::string& rememberedPath, const std::string& defaultFileName,
+                  const std::string& title) {
+    FileSelectRequest request;
+    request.directory = DirectoryOf(rememberedPath);
+    request.defaultFileName = defaultFileName;
+    request.fileTypeList = "*.ini";
+    request.title = title;
+    request.button = FileDialogButton::Ok;
+    request.restrictDirectory = false;
+    request.restrictExtension = false;
+    request.allowCancel = true;
+    request.allowMakeDirectory = true;
+    // A cancelled dialog keeps the remembered directory for the next time.
+    std::string chosen = rememberedPath;
+    const int result = ctx.popups.fileSelectPopup(request, chosen);
+    if (result > 0) {
+        rememberedPath = chosen;
+    }
+    return result;
+}
+
+std::string WriteFailureText(int language, const std::string& path, int iniResult) {
+    return std::string(kWriteFailureText.in(language)) + path + " (" +
+           reasonFor(iniResult).in(language) + ")";
+}
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "core/BilingualText.h"
+#include "core/Context.h"
+
+namespace qv {
+
+// What the parameter file and the hardware info file share: the file dialog that starts in the
+// directory of a remembered path, and the reports around choosing and writing a file.
+
+inline constexpr BilingualText kNoFileSelectedText{
+    "Keine Datei ausgewaehlt! \nAktion wird nicht ausgefuehrt!",
+    "No file was selected! \nProcess will not be done!"};
+
+// `directory/name`; the program's paths never end in a separator.
+std::string JoinPath(const std::string& directory, const std::string& name);
+
+// The directory part of `path` ("" when it has none), where a file dialog for it starts.
+std::string DirectoryOf(const std::string& path);
+
+// The file dialog: starts in the directory of `rememberedPath`, offers `defaultFileName` among
+// "*.ini" files under `title`, with the plain OK button; creating directories and cancelling
+// allowed. Returns the dialog's result (0 cancelled, 1 existing file, 2 new name, negative
+// failed); when a file was chosen (result > 0) its full path replaces `rememberedPath`,
+// otherwise the remembered path stays as it was.
+int SelectIniFile(Context& ctx, std::string& rememberedPath, const std::string& defaultFileName,
+                  const std::string& title);
+
+// The report of a write that failed: names the file and why, from the INI layer's result
+// (access denied, disk full, out of memory, any other write error). No line break at the end.
+std::string WriteFailureText(int language, const std::string& path, int iniResult);
+
+}  // namespace qv

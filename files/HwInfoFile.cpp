@@ -1,0 +1,79 @@
+#include "files/HwInfoFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "files/FileCommon.h"
+#include "files/ParameterFile.h"
+#include "ini/IniDocument.h"
+#include "parameters/PanelMapping.h"
+#include "parameters/Transfer.h"
+#include "protocol/DataExchange.h"
+#include "protocol/Frame.h"
+#include "ui/pages/ConnectionPage.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kGeneralSection = "GENERAL INFO";
+// The long form of the version: a parameter-file load takes this file as a version mismatch.
+constexpr const char* kHwInfoVersion = "QUORVANE V1.0.0";
+
+}  // namespace
+
+std::string HwInfoDataText(const std::uint8_t* data, std::size_t count) {
+    std::array<std::uint8_t, kHwInfoBlockSize> block{};
+    std::copy_n(data, std::min(count, block.size()), block.begin());
+    std::string text;
+    text.reserve(2 * kHwInfoBlockSize);
+    for (std::size_t i = 0; i < block.size(); i += 2) {
+        char digits[5];
+        std::snprintf(digits, sizeof digits, "%04X", block[i] | (block[i + 1] << 8));
+        text += digits;
+    }
+    return text;
+}
+
+void GenerateHWInfoFile(Context& ctx) {
+    // GetPara reports a failure only through LinkOk, so it must start out set.
+    ctx.link.LinkOk = 1;
+    const MemoryTarget selected = ctx.app.memoryTarget;
+    // The file carries what the sensor runs with, so RAM is read even with EEPROM selected.
+    ctx.app.memoryTarget = MemoryTarget::Ram;
+    GetPara(ctx);
+    ctx.app.memoryTarget = selected;
+    if (ctx.link.LinkOk == 0) {
+        return;
+    }
+
+    FillTxBuf(ctx, ReadHwInfo, kReadHwInfoParameter, 0);
+    if (DataExchange(ctx, kHeaderSize) != 1 || ctx.link.LinkOk == 0) {
+        return;
+    }
+    const std::string data = HwInfoDataText(&ctx.proto.ResponseBuffer[kHeaderSize],
+                                            ctx.proto.ResponseHeader.length);
+
+    if (SelectIniFile(ctx, ctx.app.hwInfoFilePath, kHwInfoFileName, "HardwareInitialFile") <= 0) {
+        appendToStatusBox(ctx, std::string(ctx.text(kNoFileSelectedText)) + "\n\n");
+        return;
+    }
+    GetPanelValues(ctx);
+
+    IniDocument doc;
+    doc.putString(kGeneralSection, "FILE TYPE:", "Hardware Initial File");
+    doc.putString(kGeneralSection, "SCOPE VERSION:", kHwInfoVersion);
+    doc.putString(kGeneralSection, "FIRMWARE VERSION:", ctx.link.FirmwareId);
+    doc.putString("HARDWARE INFO", "DATA", data);
+    AppendParaToIniHandle(doc, ctx.parameterSet);
+    const std::string& path = ctx.app.hwInfoFilePath;
+    const int written = doc.writeToFile(path);
+    if (written != 0) {
+        appendToStatusBox(ctx, WriteFailureText(ctx.app.language, path, written) + "\n\n");
+        return;
+    }
+    appendToStatusBox(ctx, std::string(ctx.text(kFileSavedText)) + "\n" + path + "\n\n");
+}
+
+}  // namespace qv

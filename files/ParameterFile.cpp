@@ -1,0 +1,128 @@
+#include "files/ParameterFile.h"
+
+#include <array>
+#include <cstdint>
+
+#include "files/FileCommon.h"
+#include "parameters/PanelMapping.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kGeneralSection = "GENERAL INFO";
+constexpr const char* kFileTypeTag = "FILE TYPE:";
+constexpr const char* kVersionTag = "SCOPE VERSION:";
+constexpr const char* kParameterSection = "PARAMETER";
+constexpr std::size_t kTextBufferSize = 1024;
+
+constexpr BilingualText kNotAParameterFileQuestion{
+    "Gewaehlte Datei ist keine Parameter-Datei! \nTrotzdem fortfahren?",
+    "Selected file is not a parameter file! \nDo you want to proceed anyway?"};
+constexpr BilingualText kVersionMismatchQuestion{
+    "Gewaehlte Datei und Scope-Version stimmen nicht ueberein! \nTrotzdem fortfahren?",
+    "Selected file and scope version do not match! \nDo you want to proceed anyway?"};
+constexpr BilingualText kNothingReadText{"Keine Parameter eingelesen!",
+                                         "No parameter were read!"};
+constexpr BilingualText kMissingItemsText{
+    "Folgende Parameter konnten nicht eingelesen werden \nund wurden auf Voreinstellung "
+    "gesetzt:\n\n",
+    "Following parameter could not be read \nand were set to default value:\n\n"};
+
+struct ParameterItem {
+    const char* tag;
+    std::uint16_t ParameterSet::*field;
+    std::uint16_t defaultValue;
+};
+
+// File order, which is also the order of the missing-items list.
+constexpr std::array<ParameterItem, 4> kParameterItems = {{
+    {"CONTROL MODE", &ParameterSet::controlMode, 0},
+    {"ON TIME", &ParameterSet::onTime, 500},
+    {"OFF TIME", &ParameterSet::offTime, 1},
+    {"OUTs", &ParameterSet::outs, 0},
+}};
+
+void message(Context& ctx, const std::string& text) {
+    ctx.popups.messagePopup(ctx.text(kPopupTitle), text);
+}
+
+bool confirm(Context& ctx, const BilingualText& question) {
+    return ctx.popups.confirmPopup(ctx.text(kPopupTitle), ctx.text(question)) == 1;
+}
+
+std::string generalInfo(const IniDocument& doc, const char* tag) {
+    std::string text;
+    doc.getStringIntoBuffer(kGeneralSection, tag, text, kTextBufferSize);
+    return text;
+}
+
+}  // namespace
+
+void AppendParaToIniHandle(IniDocument& doc, const ParameterSet& set) {
+    for (const ParameterItem& item : kParameterItems) {
+        doc.putInt(kParameterSection, item.tag, set.*item.field);
+    }
+}
+
+void AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc) {
+    std::string missing = ctx.text(kMissingItemsText);
+    bool anyMissing = false;
+    for (const ParameterItem& item : kParameterItems) {
+        std::int32_t value = 0;
+        if (doc.getInt(kParameterSection, item.tag, value) == INI_FOUND) {
+            ctx.parameterSet.*item.field = static_cast<std::uint16_t>(value);
+        } else {
+            ctx.parameterSet.*item.field = item.defaultValue;
+            missing += item.tag;
+            missing += "\n";
+            anyMissing = true;
+        }
+    }
+    if (anyMissing) {
+        message(ctx, missing);
+    }
+}
+
+void SendParaToFile(Context& ctx) {
+    if (SelectIniFile(ctx, ctx.app.parameterFilePath, kParameterFileName, "Parameter") <= 0) {
+        message(ctx, ctx.text(kNoFileSelectedText));
+        return;
+    }
+    GetPanelValues(ctx);
+    IniDocument doc;
+    doc.putString(kGeneralSection, kFileTypeTag, kParameterFileType);
+    doc.putString(kGeneralSection, kVersionTag, kPanelVersion);
+    AppendParaToIniHandle(doc, ctx.parameterSet);
+    const std::string& path = ctx.app.parameterFilePath;
+    const int written = doc.writeToFile(path);
+    if (written != 0) {
+        message(ctx, WriteFailureText(ctx.app.language, path, written));
+    }
+}
+
+void ReadParaFromFile(Context& ctx) {
+    if (SelectIniFile(ctx, ctx.app.parameterFilePath, kParameterFileName, "Parameter") !=
+        FILE_SELECT_EXISTING) {
+        message(ctx, ctx.text(kNoFileSelectedText));
+        return;
+    }
+    {
+        IniDocument doc;
+        // A file that cannot be read is a document without items: the questions and the
+        // defaults say what it lacked.
+        doc.readFromFile(ctx.app.parameterFilePath);
+        const bool accepted =
+            (generalInfo(doc, kFileTypeTag) == kParameterFileType ||
+             confirm(ctx, kNotAParameterFileQuestion)) &&
+            (generalInfo(doc, kVersionTag) == kPanelVersion || confirm(ctx, kVersionMismatchQuestion));
+        if (accepted) {
+            AcquireParaFromIniHandle(ctx, doc);
+        } else {
+            message(ctx, ctx.text(kNothingReadText));
+        }
+    }
+    ShowParameterSet(ctx);
+}
+
+}  // namespace qv
