@@ -43,9 +43,9 @@ class RealLinkTest : public ::testing::Test {
         ctx.app.language = LANGUAGE_ENGLISH;
     }
 
-    // Starts the simulator with `arguments` on the given link and opens that link to it, as a
-    // connection attempt does. The link then counts as working, on the parameter page.
-    void connectTo(LinkProtocol link, QStringList arguments = {}) {
+    // Starts the simulator with `arguments` on the given link; a pseudo-terminal is reachable
+    // as serial port kSimPortNumber through the program's ports/.
+    void startSensor(LinkProtocol link, QStringList arguments = {}) {
         if (link == LINK_TCPIP) {
             arguments << "--tcp"
                       << "0";
@@ -54,16 +54,26 @@ class RealLinkTest : public ::testing::Test {
         }
         sensor = std::make_unique<SimulatedSensor>(arguments);
         ASSERT_TRUE(sensor->started()) << sensor->failure();
+        if (link == LINK_RS232) {
+            ASSERT_TRUE(QDir(programDir.path()).mkpath("ports"));
+            ASSERT_TRUE(QFile::link(QString::fromStdString(sensor->ptyPath()),
+                                    programDir.filePath("ports/COM7")));
+        }
+    }
+
+    // Starts the simulator with `arguments` on the given link and opens that link to it, as a
+    // connection attempt does. The link then counts as working, on the parameter page.
+    void connectTo(LinkProtocol link, QStringList arguments = {}) {
+        startSensor(link, std::move(arguments));
+        if (HasFatalFailure()) {
+            return;
+        }
         ctx.linkSettings.protocol = link;
         if (link == LINK_TCPIP) {
             ctx.linkSettings.serverName = "127.0.0.1";
             ctx.linkSettings.tcpPort = sensor->tcpPort();
             InitTCP_IP(ctx);
         } else {
-            // The panel reaches the pseudo-terminal by number, through the program's ports/.
-            ASSERT_TRUE(QDir(programDir.path()).mkpath("ports"));
-            ASSERT_TRUE(QFile::link(QString::fromStdString(sensor->ptyPath()),
-                                    programDir.filePath("ports/COM7")));
             ctx.linkSettings.comPort = kSimPortNumber;
             InitRS232(ctx);
         }

@@ -279,6 +279,14 @@ int QtSerialPorts::setCTSMode(int port, int mode) {
     return ok ? 0 : SERIAL_UNKNOWN_SYSTEM_ERROR;
 }
 
+long QtSerialPorts::baudRate(int port) const {
+    const auto it = ports_.find(port);
+    if (it == ports_.end() || !it->second->serial->isOpen()) {
+        return 0;
+    }
+    return it->second->serial->baudRate();
+}
+
 int QtSerialPorts::closeCom(int port) {
     // Erasing destroys the QSerialPort, which closes it; a port that is not open is no error.
     ports_.erase(port);

@@ -52,6 +52,8 @@ class QtSerialPorts : public SerialPorts {
     // The device that number `port` stands for, whether or not it is present; empty when the
     // number stands for none.
     std::string devicePath(int port) const;
+    // The rate port `port` is open at; 0 when it is not open.
+    long baudRate(int port) const;
 
   private:
     struct Port;

@@ -1,0 +1,117 @@
+// Connection attempts and the baud-rate change against the simulated sensor, over loopback TCP
+// and a pseudo-terminal, with the operator's clicks going through the bound callbacks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RealLinkTest.h"
+#include "core/Controls.h"
+#include "support/LinkReports.h"
+#include "ui/Callbacks.h"
+#include "ui/pages/ConnectionPage.h"
+
+namespace qv::test {
+namespace {
+
+class RealConnection : public RealLinkTest {
+  protected:
+    void SetUp() override {
+        RealLinkTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        BindCallbacks(ctx);
+        MakeAddressCombo(ctx);
+    }
+
+    // Puts the link of the running simulator into the connection controls.
+    void selectLink(LinkProtocol link) {
+        const int page = ctx.app.connectionPage;
+        ui.setValue(page, CONNP_EDIT_COM_PROTOCOL, link);
+        if (link == LINK_TCPIP) {
+            ui.setText(page, CONNP_STRING_IP_ADRESS, "127.0.0.1");
+            ui.setText(page, CONNP_STRING_PORT_NUMBER, std::to_string(sensor->tcpPort()));
+        } else {
+            ui.setValue(page, CONNP_EDIT_COM_PORT, kSimPortNumber);
+            ui.setValue(page, CONNP_EDIT_BAUDRATE, 4);
+        }
+        InitConnectPanel(ctx);
+    }
+    void click(ConnectionPageControl control) {
+        ui.dispatchControlEvent(ctx.app.connectionPage, control, EVENT_COMMIT);
+    }
+};
+
+class RealConnecting : public RealConnection,
+                       public testing::WithParamInterface<LinkProtocol> {};
+
+TEST_P(RealConnecting, HandshakeShowsTheSensorAndLoadsItsParameters) {
+    startSensor(GetParam(), {"--name", "Line 4 sensor", "--serial", "65535", "--ram",
+                             "1,750,250,0x15"});
+    ASSERT_FALSE(HasFatalFailure());
+    selectLink(GetParam());
+    click(CONNP_BUTTON_TRY_TO_CONNECT);
+
+    EXPECT_EQ(statusBox(),
+              "Try to connect!\nQUORVANE V1.0\nSensor: Line 4 sensor\nSerial number: 65535\n\n");
+    EXPECT_EQ(ctx.link.LinkOk, 1);
+    EXPECT_EQ(getValue(ctx, PARAP_EDIT_CTRL_MODE), 1);
+    EXPECT_EQ(getValue(ctx, PARAP_NUMKNOB_ON_TIME), 750);
+    EXPECT_EQ(getValue(ctx, PARAP_NUMKNOB_OFF_TIME), 250);
+    for (ConnectionPageControl c : {CONNP_BUTTON_ACCEPT, CONNP_BUTTON_CHANGE_BAUDRATE,
+                                    CONNP_BUTTON_GEN_HW_INFO_FILE}) {
+        EXPECT_FALSE(isDimmed(ctx, c)) << c;
+    }
+    EXPECT_EQ(sensor->requests(),
+              (std::vector<std::string>{"55 07 00 00 00 00 AA 52", "55 0F 00 00 00 00 AA F3",
+                                        "55 02 00 00 00 00 AA B9"}));
+    EXPECT_TRUE(popups.calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RealConnecting, testing::Values(LINK_TCPIP, LINK_RS232),
+                         [](const auto& info) { return std::string(linkName(info.param)); });
+
+TEST_F(RealConnection, BaudRateChangeOnAPseudoTerminal) {
+    startSensor(LINK_RS232);
+    ASSERT_FALSE(HasFatalFailure());
+    selectLink(LINK_RS232);
+    click(CONNP_BUTTON_TRY_TO_CONNECT);
+    ASSERT_EQ(ctx.link.LinkOk, 1) << statusBox();
+    ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+
+    ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 7);
+    click(CONNP_BUTTON_CHANGE_BAUDRATE);
+
+    EXPECT_EQ(statusBox(),
+              "Try to change baudrate!\nSuccess!\nTry to connect!\nQUORVANE V1.0\nSensor: "
+              "QV-SIM\nSerial number: 4711\n\nATTENTION!!!   Confirm new baudrate with EEPROM "
+              "and SEND!\n\n");
+    const auto requests = sensor->requests();
+    ASSERT_EQ(requests.size(), 7u);
+    EXPECT_EQ(requests[3], "55 BE 07 00 00 00 AA 92");
+    EXPECT_EQ(requests[4], "55 07 00 00 00 00 AA 52");
+    EXPECT_EQ(serial.baudRate(kSimPortNumber), 921600);
+    EXPECT_EQ(ctx.link.LinkOk, 1);
+}
+
+TEST_F(RealConnection, BaudRateOrderUnansweredKeepsTheOldRate) {
+    startSensor(LINK_RS232, {"--fault-order", "190", "--silent"});
+    ASSERT_FALSE(HasFatalFailure());
+    selectLink(LINK_RS232);
+    click(CONNP_BUTTON_TRY_TO_CONNECT);
+    ASSERT_EQ(ctx.link.LinkOk, 1) << statusBox();
+    ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+
+    ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 7);
+    click(CONNP_BUTTON_CHANGE_BAUDRATE);
+
+    EXPECT_EQ(statusBox(),
+              std::string("Try to change baudrate!\n") + kTimeoutReport.english + "\n\n");
+    EXPECT_EQ(serial.baudRate(kSimPortNumber), 115200);
+    EXPECT_EQ(sensor->requests().size(), 4u);
+}
+
+}  // namespace
+}  // namespace qv::test

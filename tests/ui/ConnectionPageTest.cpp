@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/LinkError.h"
+#include "protocol/ProtocolMessages.h"
+#include "support/LinkReports.h"
+#include "ui/UiFixture.h"
+
+namespace qv::test {
+namespace {
+
+class AddressHistory : public UiTest {
+  protected:
+    void commit(const std::string& text) {
+        panel.ui.operatorSetText(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, text);
+    }
+    std::vector<std::string> history() const {
+        std::vector<std::string> items;
+        const int n = panel.ui.comboItemCount(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS);
+        for (int i = 0; i < n; ++i) {
+            items.push_back(panel.ui.comboItem(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, i));
+        }
+        return items;
+    }
+    void SetUp() override {
+        UiTest::SetUp();
+        chooseTcp();
+    }
+};
+
+TEST_F(AddressHistory, MostRecentFirstWithoutDuplicates) {
+    using V = std::vector<std::string>;
+    for (const char* a : {"C", "B", "A"}) {
+        commit(a);
+    }
+    ASSERT_EQ(history(), (V{"A", "B", "C"}));
+    commit("C");
+    EXPECT_EQ(history(), (V{"C", "A", "B"}));
+    commit("D");
+    EXPECT_EQ(history(), (V{"D", "C", "A", "B"}));
+    commit("");
+    EXPECT_EQ(history(), (V{"", "D", "C", "A", "B"}));
+    EXPECT_EQ(ctx.linkSettings.serverName, "");
+}
+
+TEST_F(AddressHistory, KeepsTenDroppingTheOldest) {
+    for (int i = 1; i <= 10; ++i) {
+        commit("host" + std::to_string(i));
+    }
+    commit("host11");
+    const auto h = history();
+    ASSERT_EQ(h.size(), 10u);
+    EXPECT_EQ(h.front(), "host11");
+    EXPECT_EQ(h.back(), "host2");
+}
+
+TEST_F(AddressHistory, FieldIsAnEditableListWithALightGreyFrame) {
+    const ControlState* c = panel.ui.control(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->combo);
+    EXPECT_EQ(c->comboFrameColor, 0xE0E0E0u);
+    commit("192.168.0.10");
+    EXPECT_EQ(ctx.linkSettings.serverName, "192.168.0.10");
+}
+
+TEST_F(UiTest, ProtocolShowsItsOwnControls) {
+    const ConnectionPageControl rs232[] = {CONNP_BUTTON_FIND_COM_PORTS, CONNP_EDIT_COM_PORT,
+                                           CONNP_EDIT_BAUDRATE, CONNP_BUTTON_CHANGE_BAUDRATE};
+    const ConnectionPageControl tcp[] = {CONNP_STRING_IP_ADRESS, CONNP_STRING_PORT_NUMBER};
+    for (int protocol : {LINK_TCPIP, LINK_RS232, LINK_TCPIP}) {
+        panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PROTOCOL, protocol);
+        const bool onTcp = protocol == LINK_TCPIP;
+        for (auto c : rs232) {
+            EXPECT_EQ(isVisible(ctx, c), !onTcp) << c;
+        }
+        for (auto c : tcp) {
+            EXPECT_EQ(isVisible(ctx, c), onTcp) << c;
+        }
+        EXPECT_EQ(panel.ui.control(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS)->comboVisible,
+                  onTcp);
+        EXPECT_EQ(ctx.linkSettings.protocol, protocol);
+    }
+}
+
+TEST_F(UiTest, ShowingAndHidingKeepsValuesAndDimming) {
+    panel.ui.setValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 6);
+    setDimmed(ctx, CONNP_EDIT_BAUDRATE, true);
+    chooseTcp();
+    chooseSerial();
+    EXPECT_EQ(getValue(ctx, CONNP_EDIT_BAUDRATE), 6);
+    EXPECT_TRUE(dimmed(CONNP_EDIT_BAUDRATE));
+}
+
+// Each row: what happens after a successful connection, and which of accept, change baud rate
+// and hardware info are still usable afterwards.
+struct DimmingRow {
+    const char* name;
+    std::function<void(Context&, TestPanel&, FakeSensor&)> event;
+    std::vector<bool> usable;
+};
+
+void PrintTo(const DimmingRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class LinkDependentButtons : public UiTest, public testing::WithParamInterface<DimmingRow> {};
+
+TEST_P(LinkDependentButtons, FollowTheirRule) {
+    chooseSerial();
+    click(CONNP_BUTTON_TRY_TO_CONNECT);
+    ASSERT_EQ(linkDependentUsable(), (std::vector<bool>{true, true, true}));
+    GetParam().event(ctx, panel, sensor);
+    EXPECT_EQ(linkDependentUsable(), GetParam().usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LinkDependentButtons,
+    testing::Values(
+        DimmingRow{"LinkErrorReport",
+                   [](Context& ctx, TestPanel&, FakeSensor&) { ReportLinkError(ctx, kTimeoutMessage); },
+                   {false, false, false}},
+        DimmingRow{"ConnectionPageComesToTheFront",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1,
+                                              PARAMETER_PAGE_INDEX);
+                       p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1,
+                                              CONNECTION_PAGE_INDEX);
+                   },
+                   {false, false, false}},
+        DimmingRow{"ParameterPageComesToTheFront",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1,
+                                              PARAMETER_PAGE_INDEX);
+                   },
+                   {true, true, true}},
+        DimmingRow{"ProtocolCommitted",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PROTOCOL, 0);
+                   },
+                   {false, false, false}},
+        DimmingRow{"ComPortCommitted",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PORT, 4);
+                   },
+                   {false, false, false}},
+        DimmingRow{"BaudRateCommitted",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 2);
+                   },
+                   {false, true, true}},
+        DimmingRow{"AddressCommitted",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.setVisible(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, true);
+                       p.ui.operatorSetText(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, "h");
+                   },
+                   {false, true, true}},
+        DimmingRow{"PortNumberCommitted",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.setVisible(ctx.app.connectionPage, CONNP_STRING_PORT_NUMBER, true);
+                       p.ui.operatorSetText(ctx.app.connectionPage, CONNP_STRING_PORT_NUMBER,
+                                            "5001");
+                   },
+                   {false, true, true}},
+        DimmingRow{"ChangeBaudrateUnanswered",
+                   [](Context& ctx, TestPanel& p, FakeSensor& sensor) {
+                       sensor.silentOrders.insert(190);
+                       p.ui.dispatchControlEvent(ctx.app.connectionPage,
+                                                 CONNP_BUTTON_CHANGE_BAUDRATE, EVENT_COMMIT);
+                   },
+                   {false, false, false}},
+        DimmingRow{"SetButtonsDimmedOn",
+                   [](Context& ctx, TestPanel&, FakeSensor&) { SetButtonsDimmed(ctx, 1); },
+                   {true, false, false}},
+        DimmingRow{"SendToRam",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.dispatchControlEvent(ctx.app.mainPanel, MAINP_BUTTON_SEND,
+                                                 EVENT_COMMIT);
+                   },
+                   {true, false, false}},
+        DimmingRow{"ConnectingAgain",
+                   [](Context& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.dispatchControlEvent(ctx.app.connectionPage,
+                                                 CONNP_BUTTON_TRY_TO_CONNECT, EVENT_COMMIT);
+                   },
+                   {true, true, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv::test
