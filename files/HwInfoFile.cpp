@@ -52,8 +52,8 @@ void GenerateHWInfoFile(Context& ctx) {
     if (DataExchange(ctx, kHeaderSize) != 1 || ctx.link.LinkOk == 0) {
         return;
     }
-    const std::string data = HwInfoDataText(&ctx.proto.ResponseBuffer[kHeaderSize],
-                                            ctx.proto.ResponseHeader.length);
+    const std::string data =
+        HwInfoDataText(&ctx.proto.ResponseBuffer[kHeaderSize], ctx.proto.ResponseHeader.length);
 
     if (SelectIniFile(ctx, ctx.app.hwInfoFilePath, kHwInfoFileName, "HardwareInitialFile") <= 0) {
         appendToStatusBox(ctx, std::string(ctx.text(kNoFileSelectedText)) + "\n\n");

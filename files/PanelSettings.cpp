@@ -202,8 +202,8 @@ void StorePanelSettings(Context& ctx) {
 
     doc.putString(kGeneralSection, kFileTypeTag, kPanelSettingsFileType);
     doc.putString(kGeneralSection, "SCOPE VERSION:", kPanelVersion);
-    doc.putString(kGeneralSection, "PANEL ID:",
-                  cut(getText(ctx, CONNP_STRING_ID), kTextBufferSize));
+    doc.putString(kGeneralSection,
+                  "PANEL ID:", cut(getText(ctx, CONNP_STRING_ID), kTextBufferSize));
     doc.putInt(kGeneralSection, "LANGUAGE",
                static_cast<std::int32_t>(getValue(ctx, CONNP_EDIT_LANGUAGE)));
 

@@ -22,8 +22,7 @@ constexpr BilingualText kNotAParameterFileQuestion{
 constexpr BilingualText kVersionMismatchQuestion{
     "Gewaehlte Datei und Scope-Version stimmen nicht ueberein! \nTrotzdem fortfahren?",
     "Selected file and scope version do not match! \nDo you want to proceed anyway?"};
-constexpr BilingualText kNothingReadText{"Keine Parameter eingelesen!",
-                                         "No parameter were read!"};
+constexpr BilingualText kNothingReadText{"Keine Parameter eingelesen!", "No parameter were read!"};
 constexpr BilingualText kMissingItemsText{
     "Folgende Parameter konnten nicht eingelesen werden \nund wurden auf Voreinstellung "
     "gesetzt:\n\n",
@@ -112,10 +111,10 @@ void ReadParaFromFile(Context& ctx) {
         // A file that cannot be read is a document without items: the questions and the
         // defaults say what it lacked.
         doc.readFromFile(ctx.app.parameterFilePath);
-        const bool accepted =
-            (generalInfo(doc, kFileTypeTag) == kParameterFileType ||
-             confirm(ctx, kNotAParameterFileQuestion)) &&
-            (generalInfo(doc, kVersionTag) == kPanelVersion || confirm(ctx, kVersionMismatchQuestion));
+        const bool accepted = (generalInfo(doc, kFileTypeTag) == kParameterFileType ||
+                               confirm(ctx, kNotAParameterFileQuestion)) &&
+                              (generalInfo(doc, kVersionTag) == kPanelVersion ||
+                               confirm(ctx, kVersionMismatchQuestion));
         if (accepted) {
             AcquireParaFromIniHandle(ctx, doc);
         } else {

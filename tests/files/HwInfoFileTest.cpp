@@ -182,8 +182,8 @@ TEST_F(HwInfoFileTest, ShortBlockReadsAsZerosAfterItsBytes) {
     const std::string zeros(80, '0');
     std::string data;
     data += "DATA Line0001 = \"01000302" + std::string(72, '0') + "\"\r\n";
-    for (const char* line : {"0002", "0003", "0004", "0005", "0006", "0007", "0008", "0009",
-                             "0010", "0011", "0012"}) {
+    for (const char* line :
+         {"0002", "0003", "0004", "0005", "0006", "0007", "0008", "0009", "0010", "0011", "0012"}) {
         data += std::string("DATA Line") + line + " = \"" + zeros + "\"\r\n";
     }
     data += "DATA Line0013 = \"" + std::string(64, '0') + "\"\r\n";
@@ -261,7 +261,8 @@ TEST_P(HwInfoFailedSaveTest, IsReportedInTheStatusBox) {
     EXPECT_EQ(ctx.app.hwInfoFilePath, target.path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, HwInfoFailedSaveTest, ::testing::ValuesIn(test::kSaveFailureCases),
+INSTANTIATE_TEST_SUITE_P(Targets, HwInfoFailedSaveTest,
+                         ::testing::ValuesIn(test::kSaveFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,8 +19,7 @@ static bool operator==(const Rect& a, const Rect& b) {
     return a.top == b.top && a.left == b.left && a.width == b.width && a.height == b.height;
 }
 static void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "top " << r.top << " left " << r.left << " width " << r.width << " height "
-        << r.height;
+    *os << "top " << r.top << " left " << r.left << " width " << r.width << " height " << r.height;
 }
 
 namespace {
@@ -68,7 +67,6 @@ const std::string kExampleFile =
 
 // The main panel as the panel file places it.
 constexpr Rect kPanelFileRect{40, 80, 386, 690};
-
 
 // Start-up's part before the settings are read: paths known, the address field a combo box.
 // The language files are small ones of the test's own, so a label shows which one was applied.
@@ -195,6 +193,10 @@ struct UnusedFileCase {
     const char* text;  // nullptr: no file
 };
 
+void PrintTo(const UnusedFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UnusedFileTest : public PanelSettingsTest,
                        public ::testing::WithParamInterface<UnusedFileCase> {};
 
@@ -234,14 +236,14 @@ TEST_P(UnusedFileTest, EverythingTakesItsDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusedFileTest,
-    ::testing::Values(
-        UnusedFileCase{"NoFile", nullptr},
-        UnusedFileCase{"FileTypeInOtherLetterCase",
-                       "[GENERAL INFO]\r\nFILE TYPE: = \"panel settings\"\r\nPANEL ID: = "
-                       "\"x\"\r\nLANGUAGE = 0\r\n[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = "
-                       "2\r\n[IP ADDRESSES]\r\nLIST ITEMS = 1\r\nIP ADDR 1 = \"a\"\r\n"
-                       "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 7\r\n"},
-        UnusedFileCase{"NoFileType", "[COMMUNICATION SETTINGS]\r\nCOMPORT = 7\r\n"}),
+    ::testing::Values(UnusedFileCase{"NoFile", nullptr},
+                      UnusedFileCase{
+                          "FileTypeInOtherLetterCase",
+                          "[GENERAL INFO]\r\nFILE TYPE: = \"panel settings\"\r\nPANEL ID: = "
+                          "\"x\"\r\nLANGUAGE = 0\r\n[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = "
+                          "2\r\n[IP ADDRESSES]\r\nLIST ITEMS = 1\r\nIP ADDR 1 = \"a\"\r\n"
+                          "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 7\r\n"},
+                      UnusedFileCase{"NoFileType", "[COMMUNICATION SETTINGS]\r\nCOMPORT = 7\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelSettingsTest, TagsAndSectionsInOtherLetterCaseAreUsed) {
@@ -287,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"AllItems",
                      "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 200\r\nMAINPANEL TOP = "
                      "100\r\nMAINPANEL WIDTH = 500\r\nMAINPANEL HEIGHT = 800\r\n",
-                     {100, 200, 500, 800}, false},
+                     {100, 200, 500, 800},
+                     false},
         GeometryCase{"MaximisedIgnoresPositionAndSize",
                      "MAINPANEL FULLSCREEN = 2\r\nMAINPANEL LEFT = 200\r\nMAINPANEL TOP = "
                      "100\r\nMAINPANEL WIDTH = 500\r\nMAINPANEL HEIGHT = 800\r\n",
@@ -302,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"MissingItemsTakeTheirDefaults",
                      "MAINPANEL FULLSCREEN = 1\r\nMAINPANEL LEFT = 200\r\nMAINPANEL HEIGHT = "
                      "x\r\n",
-                     {40, 200, 386, 690}, false}),
+                     {40, 200, 386, 690},
+                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelSettingsTest, LongIdComesBackCutTo99Characters) {
@@ -344,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCase{"GapLeavesNoGap",
                     "LIST ITEMS = 3\r\nIP ADDR 1 = \"first\"\r\nIP ADDR 3 = \"third\"\r\n",
                     {"first", "third"}},
-        HistoryCase{"AtMostTen", "LIST ITEMS = 12\r\n" + addressLines(12),
+        HistoryCase{"AtMostTen",
+                    "LIST ITEMS = 12\r\n" + addressLines(12),
                     {"host1", "host2", "host3", "host4", "host5", "host6", "host7", "host8",
                      "host9", "host10"}},
         HistoryCase{"CountBeyondTheEntries", "LIST ITEMS = 3\r\n" + addressLines(1), {"host1"}},
@@ -383,9 +388,9 @@ TEST_F(PanelSettingsTest, MalformedLinkItemsKeepTheirDefaults) {
 
 struct LanguageCase {
     const char* name;
-    const char* item;  // the LANGUAGE line, or ""
-    int language;      // afterwards, in the program and the control
-    const char* label; // the file button's label: which language file was applied
+    const char* item;   // the LANGUAGE line, or ""
+    int language;       // afterwards, in the program and the control
+    const char* label;  // the file button's label: which language file was applied
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* os) {
@@ -405,13 +410,13 @@ TEST_P(LanguageTest, ControlProgramAndLanguageFileAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LanguageTest,
-    ::testing::Values(
-        LanguageCase{"German", "LANGUAGE = 0\r\n", LANGUAGE_GERMAN, "DATEI"},
-        LanguageCase{"EnglishAppliesNoFile", "LANGUAGE = 1\r\n", LANGUAGE_ENGLISH, "FILE"},
-        LanguageCase{"MissingIsEnglish", "", LANGUAGE_ENGLISH, "FILE"},
-        // The control does not take 5 and keeps English, which then applies its file.
-        LanguageCase{"UnknownBecomesWhatTheControlHolds", "LANGUAGE = 5\r\n", LANGUAGE_ENGLISH,
-                     "FILE (eng)"}),
+    ::testing::Values(LanguageCase{"German", "LANGUAGE = 0\r\n", LANGUAGE_GERMAN, "DATEI"},
+                      LanguageCase{"EnglishAppliesNoFile", "LANGUAGE = 1\r\n", LANGUAGE_ENGLISH,
+                                   "FILE"},
+                      LanguageCase{"MissingIsEnglish", "", LANGUAGE_ENGLISH, "FILE"},
+                      // The control does not take 5 and keeps English, which then applies its file.
+                      LanguageCase{"UnknownBecomesWhatTheControlHolds", "LANGUAGE = 5\r\n",
+                                   LANGUAGE_ENGLISH, "FILE (eng)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelSettingsTest, FailedStoreSaysNothingAndLeavesNothingBehind) {

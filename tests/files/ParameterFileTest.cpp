@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "SaveFailureCases.h"
 #include "core/Controls.h"
 #include "files/ParameterFile.h"
-#include "SaveFailureCases.h"
 #include "parameters/PanelMapping.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
@@ -44,11 +44,11 @@ const std::string kSavedFile =
     "\r\n";
 
 const std::string kGeneralInfo =
-    "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE V1.0\"\r\n\r\n";
+    "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE "
+    "V1.0\"\r\n\r\n";
 
 const char* const kNoFileEnglish = "No file was selected! \nProcess will not be done!";
 const char* const kNoFileGerman = "Keine Datei ausgewaehlt! \nAktion wird nicht ausgefuehrt!";
-
 
 class ParameterFileTest : public test::PanelTest {
   protected:
@@ -79,7 +79,7 @@ class ParameterFileTest : public test::PanelTest {
         std::vector<std::string> shown;
         const auto& calls = panel.popups.calls();
         for (std::size_t i = 1; i < calls.size(); ++i) {
-            const char* kind = calls[i].kind == ScriptedPopups::Kind::Confirm ? "question: "
+            const char* kind = calls[i].kind == ScriptedPopups::Kind::Confirm   ? "question: "
                                : calls[i].kind == ScriptedPopups::Kind::Message ? "message: "
                                                                                 : "other: ";
             shown.push_back(kind + calls[i].text);
@@ -122,8 +122,9 @@ TEST_F(ParameterFileTest, SaveWritesThePageAsTheFileAndRemembersIt) {
 
 TEST_F(ParameterFileTest, SavingOverAFileReplacesItWhole) {
     const std::string chosen = dir.file("old.ini");
-    writeBytes(chosen,
-               "; hand-written\r\n[EXTRA]\r\nKEEP = 1\r\n[PARAMETER]\r\nOUTs = 3\r\nNOTE = \"x\"\r\n");
+    writeBytes(
+        chosen,
+        "; hand-written\r\n[EXTRA]\r\nKEEP = 1\r\n[PARAMETER]\r\nOUTs = 3\r\nNOTE = \"x\"\r\n");
     showOnPage(ParameterSet{1, 500, 100, 31});
     panel.popups.answerFile(FILE_SELECT_EXISTING, chosen);
 
@@ -139,6 +140,10 @@ struct NoFileCase {
     Language language;
     const char* message;
 };
+
+void PrintTo(const NoFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NoFileTest : public ParameterFileTest, public ::testing::WithParamInterface<NoFileCase> {};
 
@@ -173,11 +178,12 @@ TEST_P(NoFileTest, LoadChangesNeitherSetNorPage) {
     EXPECT_EQ(page(), (ParameterSet{1, 777, 100, 31}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DialogResults, NoFileTest,
-    ::testing::Values(NoFileCase{"Cancelled", FILE_SELECT_CANCELLED, LANGUAGE_ENGLISH, kNoFileEnglish},
-                      NoFileCase{"DialogFailed", -1, LANGUAGE_GERMAN, kNoFileGerman}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DialogResults, NoFileTest,
+                         ::testing::Values(NoFileCase{"Cancelled", FILE_SELECT_CANCELLED,
+                                                      LANGUAGE_ENGLISH, kNoFileEnglish},
+                                           NoFileCase{"DialogFailed", -1, LANGUAGE_GERMAN,
+                                                      kNoFileGerman}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParameterFileTest, LoadingANameThatDoesNotExistIsRefused) {
     showOnPage(ParameterSet{1, 500, 100, 31});
@@ -185,7 +191,8 @@ TEST_F(ParameterFileTest, LoadingANameThatDoesNotExistIsRefused) {
 
     ReadParaFromFile(ctx);
 
-    EXPECT_EQ(popupsAfterDialog(), std::vector<std::string>{std::string("message: ") + kNoFileEnglish});
+    EXPECT_EQ(popupsAfterDialog(),
+              std::vector<std::string>{std::string("message: ") + kNoFileEnglish});
     EXPECT_EQ(ctx.parameterSet, (ParameterSet{1, 500, 100, 31}));
 }
 
@@ -213,47 +220,77 @@ const std::string kMissingHeader =
 constexpr ParameterSet kBefore{1, 1234, 4321, 0x15};
 
 const std::vector<LoadCase> kLoadCases = {
-    {"AllItems", LANGUAGE_ENGLISH,
+    {"AllItems",
+     LANGUAGE_ENGLISH,
      kGeneralInfo +
          "[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 300\r\nOFF TIME = 200\r\nOUTs = 5\r\n",
-     {}, {}, {2, 300, 200, 5}},
-    {"MissingItemsGetDefaultsAndOneMessage", LANGUAGE_ENGLISH,
+     {},
+     {},
+     {2, 300, 200, 5}},
+    {"MissingItemsGetDefaultsAndOneMessage",
+     LANGUAGE_ENGLISH,
      kGeneralInfo + "[PARAMETER]\r\nCONTROL MODE = 2\r\nOFF TIME = 200\r\n",
-     {}, {kMissingHeader + "ON TIME\nOUTs\n"}, {2, 500, 200, 0}},
-    {"MissingItemsGerman", LANGUAGE_GERMAN,
+     {},
+     {kMissingHeader + "ON TIME\nOUTs\n"},
+     {2, 500, 200, 0}},
+    {"MissingItemsGerman",
+     LANGUAGE_GERMAN,
      kGeneralInfo + "[PARAMETER]\r\nON TIME = 300\r\nOUTs = 3\r\n",
      {},
      {"message: Folgende Parameter konnten nicht eingelesen werden \nund wurden auf "
       "Voreinstellung gesetzt:\n\nCONTROL MODE\nOFF TIME\n"},
      {0, 300, 1, 3}},
-    {"EmptyOrNonIntegerValuesCountAsMissing", LANGUAGE_ENGLISH,
+    {"EmptyOrNonIntegerValuesCountAsMissing",
+     LANGUAGE_ENGLISH,
      kGeneralInfo +
          "[PARAMETER]\r\nCONTROL MODE = 1.0\r\nON TIME = 700\r\nOFF TIME = 7x\r\nOUTs = 0x10\r\n",
-     {}, {kMissingHeader + "CONTROL MODE\nOFF TIME\nOUTs\n"}, {0, 700, 1, 0}},
-    {"OutOfRangeValuesKeepTheirLow16Bits", LANGUAGE_ENGLISH,
+     {},
+     {kMissingHeader + "CONTROL MODE\nOFF TIME\nOUTs\n"},
+     {0, 700, 1, 0}},
+    {"OutOfRangeValuesKeepTheirLow16Bits",
+     LANGUAGE_ENGLISH,
      kGeneralInfo + "[PARAMETER]\r\nCONTROL MODE = 65537\r\nON TIME = -1\r\nOFF TIME = "
                     "65536\r\nOUTs = 131103\r\n",
-     {}, {}, {1, 65535, 0, 31}},
-    {"NoParameterSection", LANGUAGE_ENGLISH, kGeneralInfo,
-     {}, {kMissingHeader + "CONTROL MODE\nON TIME\nOFF TIME\nOUTs\n"}, {0, 500, 1, 0}},
-    {"NoGeneralInfoAsksBothQuestions", LANGUAGE_ENGLISH,
+     {},
+     {},
+     {1, 65535, 0, 31}},
+    {"NoParameterSection",
+     LANGUAGE_ENGLISH,
+     kGeneralInfo,
+     {},
+     {kMissingHeader + "CONTROL MODE\nON TIME\nOFF TIME\nOUTs\n"},
+     {0, 500, 1, 0}},
+    {"NoGeneralInfoAsksBothQuestions",
+     LANGUAGE_ENGLISH,
      "[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 300\r\nOFF TIME = 200\r\nOUTs = 5\r\n",
-     {1, 1}, {kTypeQuestion, kVersionQuestion}, {2, 300, 200, 5}},
-    {"FileTypeInOtherLetterCase", LANGUAGE_ENGLISH,
+     {1, 1},
+     {kTypeQuestion, kVersionQuestion},
+     {2, 300, 200, 5}},
+    {"FileTypeInOtherLetterCase",
+     LANGUAGE_ENGLISH,
      "[GENERAL INFO]\r\nFILE TYPE: = \"parameter file\"\r\nSCOPE VERSION: = \"QUORVANE "
      "V1.0\"\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 300\r\nOFF TIME = 200\r\nOUTs = "
      "5\r\n",
-     {1}, {kTypeQuestion}, {2, 300, 200, 5}},
-    {"HardwareInfoFileAfterTwoYes", LANGUAGE_ENGLISH,
+     {1},
+     {kTypeQuestion},
+     {2, 300, 200, 5}},
+    {"HardwareInfoFileAfterTwoYes",
+     LANGUAGE_ENGLISH,
      "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\nSCOPE VERSION: = \"QUORVANE "
      "V1.0.0\"\r\nFIRMWARE VERSION: = \"QUORVANE V1.0\"\r\n\r\n[HARDWARE INFO]\r\nDATA Line0001 "
      "= \"0100\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 1\r\nON TIME = 40\r\nOFF TIME = "
      "60\r\nOUTs = 17\r\n\r\n",
-     {1, 1}, {kTypeQuestion, kVersionQuestion}, {1, 40, 60, 17}},
-    {"NoToTheTypeQuestionReadsNothing", LANGUAGE_ENGLISH,
+     {1, 1},
+     {kTypeQuestion, kVersionQuestion},
+     {1, 40, 60, 17}},
+    {"NoToTheTypeQuestionReadsNothing",
+     LANGUAGE_ENGLISH,
      "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\n[PARAMETER]\r\nON TIME = 40\r\n",
-     {0}, {kTypeQuestion, "message: No parameter were read!"}, kBefore},
-    {"NoToTheVersionQuestionReadsNothing", LANGUAGE_GERMAN,
+     {0},
+     {kTypeQuestion, "message: No parameter were read!"},
+     kBefore},
+    {"NoToTheVersionQuestionReadsNothing",
+     LANGUAGE_GERMAN,
      "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE "
      "V2.0\"\r\n[PARAMETER]\r\nON TIME = 40\r\n",
      {0},
@@ -261,8 +298,11 @@ const std::vector<LoadCase> kLoadCases = {
       "fortfahren?",
       "message: Keine Parameter eingelesen!"},
      kBefore},
-    {"UnreadableFileIsAFileWithoutItems", LANGUAGE_ENGLISH, "",
-     {1, 1}, {kTypeQuestion, kVersionQuestion, kMissingHeader + "CONTROL MODE\nON TIME\nOFF TIME\nOUTs\n"},
+    {"UnreadableFileIsAFileWithoutItems",
+     LANGUAGE_ENGLISH,
+     "",
+     {1, 1},
+     {kTypeQuestion, kVersionQuestion, kMissingHeader + "CONTROL MODE\nON TIME\nOFF TIME\nOUTs\n"},
      {0, 500, 1, 0}},
 };
 
