@@ -1,6 +1,8 @@
 #include "ui/ConnectionPage.h"
 
 #include "core/Controls.h"
+#include "files/HwInfoFile.h"
+#include "files/PanelSettings.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
 #include "link/SerialLink.h"
@@ -40,7 +42,7 @@ int CBF_ButtonAccept(Context& ctx, int /*panel*/, int /*control*/, int event) {
         return ShowHelp(ctx, kAcceptHelp);
     }
     if (event == EVENT_COMMIT) {
-        // SETTINGS_PENDING: StorePanelSettings(ctx);
+        StorePanelSettings(ctx);
         showParameterPage(ctx);
     }
     return 0;
@@ -67,7 +69,7 @@ int CBF_ButtonGenHwInfoFile(Context& ctx, int /*panel*/, int /*control*/, int ev
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
         OperationScope scope(ctx);
         SetButtonsDimmed(ctx, 1);
-        // HWINFO_PENDING: GenerateHWInfoFile(ctx);
+        GenerateHWInfoFile(ctx);
         SetButtonsDimmed(ctx, 0);
     }
     return 0;

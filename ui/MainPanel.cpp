@@ -1,6 +1,7 @@
 #include "ui/MainPanel.h"
 
 #include "core/Controls.h"
+#include "files/ParameterFile.h"
 #include "parameters/Transfer.h"
 #include "ui/Help.h"
 #include "ui/pages/ConnectionPage.h"
@@ -60,7 +61,7 @@ int CBF_ButtonSend(Context& ctx, int /*panel*/, int /*control*/, int event) {
     }
     if (event == EVENT_COMMIT) {
         if (ctx.app.memoryTarget == MemoryTarget::File) {
-            // FILE_PENDING: SendParaToFile(ctx);
+            SendParaToFile(ctx);
         } else {
             RunSensorTransfer(ctx, SendPara);
         }
@@ -74,7 +75,7 @@ int CBF_ButtonGet(Context& ctx, int /*panel*/, int /*control*/, int event) {
     }
     if (event == EVENT_COMMIT) {
         if (ctx.app.memoryTarget == MemoryTarget::File) {
-            // FILE_PENDING: ReadParaFromFile(ctx);
+            ReadParaFromFile(ctx);
         } else {
             RunSensorTransfer(ctx, GetPara);
         }

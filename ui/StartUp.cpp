@@ -1,5 +1,6 @@
 #include "ui/StartUp.h"
 
+#include "files/PanelSettings.h"
 #include "link/Connection.h"
 #include "link/SerialLink.h"
 #include "parameters/PanelMapping.h"
@@ -33,13 +34,13 @@ void InitAll(Context& ctx) {
     ShowLogo(ctx);
     GetPanelValues(ctx);
     MakeAddressCombo(ctx);
-    // SETTINGS_PENDING: LoadPanelSettings(ctx);
+    LoadPanelSettings(ctx);
 
     ctx.ui.setActiveTabPage(ctx.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
     ctx.ui.setTabPageVisible(ctx.app.mainPanel, MAINP_TABMAIN1, SETTINGS_PAGE_INDEX, false);
     ctx.ui.displayPanel(ctx.app.mainPanel);
 
-    // SETTINGS_PENDING: GetConnectionSettingsFromFile(ctx);
+    GetConnectionSettingsFromFile(ctx);
     InitConnectPanel(ctx);
     OperationScope scope(ctx);
     SetButtonsDimmed(ctx, 1);
@@ -68,7 +69,7 @@ void ShutDown(Context& ctx) {
 int CBF_MAINP(Context& ctx, int panel, int event) {
     switch (event) {
         case EVENT_CLOSE:
-            // SETTINGS_PENDING: StorePanelSettings(ctx);
+            StorePanelSettings(ctx);
             ctx.events.quitUserInterface(0);
             break;
         case EVENT_RIGHT_DOUBLE_CLICK:

@@ -1,0 +1,180 @@
+// The program from start to end on fakes: start-up with and without a settings file, the first
+// connection attempt, closing the window, shutdown.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/Controls.h"
+#include "support/FakeSensor.h"
+#include "support/TempDir.h"
+#include "support/TestPanel.h"
+#include "ui/StartUp.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A program directory of its own with the panel and language files beside the "program".
+class StartUpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"QuorvaneV10.uir", "language_ger.lwl", "language_eng.lwl"}) {
+            fs::copy_file(resourcePath(name), dir.path() / name);
+        }
+        system.setProjectDir(dir.path().string());
+        ui.setMisuseHandler([](const std::string& what) { ADD_FAILURE() << what; });
+        sensor.listenOnSerial(1);
+        sensor.listenOnTcp();
+    }
+    void writeSettings(const std::string& text) {
+        std::ofstream(dir.path() / "PanelSettings.cfg", std::ios::binary) << text;
+    }
+    fs::path settingsPath() const { return dir.path() / "PanelSettings.cfg"; }
+    // Loads the panel and runs everything before the event loop, as main does.
+    void start() {
+        ASSERT_EQ(LoadMainPanel(ctx), 0);
+        InitAll(ctx);
+    }
+    std::string statusBox() const {
+        return ui.text(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS);
+    }
+
+    qv::testing::TempDir dir;
+    FakeClock clock;
+    FakeEventLoop events{clock};
+    ScriptedPopups popups;
+    InMemorySerialPorts serial{events};
+    InMemoryTcpClient tcp{events};
+    NullSystem system;
+    PanelModel ui;
+    Context ctx{Platform{ui, popups, events, clock, serial, tcp, system}};
+    FakeSensor sensor{serial, tcp};
+};
+
+TEST_F(StartUpTest, WithoutSettingsConnectsOnCom1AtIndex4InEnglish) {
+    start();
+    const int main = ctx.app.mainPanel;
+    EXPECT_EQ(ui.panel(main)->title, "QUORVANE V1.0");
+    EXPECT_TRUE(ui.panel(main)->displayed);
+    EXPECT_EQ(ui.panel(main)->rect.left, 80);  // as the panel file gives it
+    EXPECT_EQ(ui.panel(main)->rect.width, 386);
+    EXPECT_EQ(ui.activeTabPage(main, MAINP_TABMAIN1), PARAMETER_PAGE_INDEX);
+    EXPECT_FALSE(ui.tabPageVisible(main, MAINP_TABMAIN1, SETTINGS_PAGE_INDEX));
+    EXPECT_EQ(ctx.app.language, LANGUAGE_ENGLISH);
+    EXPECT_EQ(ctx.app.settingsFilePath, (dir.path() / "PanelSettings.cfg").string());
+    EXPECT_EQ(ctx.linkSettings.protocol, LINK_RS232);
+    EXPECT_EQ(ctx.linkSettings.comPort, 1);
+    EXPECT_EQ(ctx.linkSettings.baudIndex, 4);
+    EXPECT_EQ(serial.baudRate(1), 115200);
+    EXPECT_EQ(statusBox(), "Try to connect!\nQUORVANE V1.0\nSensor: QV-1\nSerial number: 4711\n\n");
+    EXPECT_EQ(ctx.link.LinkOk, 1);
+    EXPECT_FALSE(isDimmed(ctx, MAINP_BUTTON_SEND));
+    EXPECT_FALSE(ctx.app.operationRunning);
+    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Ram);
+    EXPECT_TRUE(ui.control(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS)->combo);
+    // The window comes up before the attempt, so the operator watches it.
+    EXPECT_FALSE(fs::exists(settingsPath()));
+}
+
+TEST_F(StartUpTest, StoredGermanTcpSettingsShowFromTheFirstMoment) {
+    writeSettings(
+        "[GENERAL INFO]\nFILE TYPE: = \"Panel Settings\"\nLANGUAGE = 0\n"
+        "[COMMUNICATION SETTINGS]\nCOMPROTOCOL = 1\nIP ADRESS = \"sensor\"\nPORT NUMBER = "
+        "\"5000\"\n");
+    start();
+    EXPECT_EQ(ctx.app.language, LANGUAGE_GERMAN);
+    EXPECT_EQ(getValue(ctx, CONNP_EDIT_LANGUAGE), 0);
+    EXPECT_EQ(ctx.linkSettings.protocol, LINK_TCPIP);
+    EXPECT_FALSE(isVisible(ctx, CONNP_EDIT_COM_PORT));
+    EXPECT_TRUE(isVisible(ctx, CONNP_STRING_IP_ADRESS));
+    EXPECT_EQ(statusBox().rfind("Verbindungsaufbau!\n", 0), 0u) << statusBox();
+    EXPECT_EQ(ctx.link.LinkOk, 1);
+}
+
+TEST_F(StartUpTest, CloseChosenDuringTheFirstAttemptEndsWithoutWritingSettings) {
+    sensor.silentOrders = {7};
+    popups.answerTwoButton(1);
+    start();
+    EXPECT_EQ(ctx.link.LinkOk, 0);
+    EXPECT_TRUE(isDimmed(ctx, MAINP_BUTTON_SEND));
+    EXPECT_EQ(events.runUserInterface(), 0);  // returns at once: the quit is pending
+    ShutDown(ctx);
+    EXPECT_FALSE(fs::exists(settingsPath()));
+    EXPECT_FALSE(serial.isOpen(1));
+}
+
+TEST_F(StartUpTest, OfflineChosenAtStartLeavesFileAsTheTarget) {
+    sensor.silentOrders = {7};
+    popups.answerTwoButton(2);
+    start();
+    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::File);
+    EXPECT_FALSE(isDimmed(ctx, MAINP_BUTTON_SEND));
+    EXPECT_FALSE(isDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT));
+    EXPECT_TRUE(isDimmed(ctx, CONNP_BUTTON_DISCONNECT));
+}
+
+TEST_F(StartUpTest, ClosingTheWindowStoresTheSettingsThenQuits) {
+    start();
+    ui.setPanelPos(ctx.app.mainPanel, 55, 66);
+    bool fileBeforeQuit = false;
+    events.scheduleIn(0, [&] {
+        ui.dispatchPanelEvent(ctx.app.mainPanel, EVENT_CLOSE);
+        fileBeforeQuit = fs::exists(settingsPath());
+    });
+    EXPECT_EQ(events.runUserInterface(), 0);
+    EXPECT_TRUE(fileBeforeQuit);
+    const std::string text = readFile(settingsPath());
+    EXPECT_NE(text.find("MAINPANEL TOP = 55"), std::string::npos) << text;
+    EXPECT_NE(text.find("MAINPANEL LEFT = 66"), std::string::npos) << text;
+}
+
+TEST_F(StartUpTest, RightDoubleClickResizesAndCentresWithoutWriting) {
+    start();
+    ui.setScreenSize(1200, 900);
+    ui.setPanelSize(ctx.app.mainPanel, 300, 900);
+    ui.dispatchPanelEvent(ctx.app.mainPanel, EVENT_RIGHT_DOUBLE_CLICK);
+    const Rect& r = ui.panel(ctx.app.mainPanel)->rect;
+    EXPECT_EQ(r.height, 690);
+    EXPECT_EQ(r.width, 386);
+    EXPECT_EQ(r.top, (900 - 690) / 2);
+    EXPECT_EQ(r.left, (1200 - 386) / 2);
+    EXPECT_FALSE(fs::exists(settingsPath()));
+}
+
+TEST_F(StartUpTest, ShutDownEndsTheTcpConversationAndTriesTheSerialPort) {
+    writeSettings(
+        "[GENERAL INFO]\nFILE TYPE: = \"Panel Settings\"\n[COMMUNICATION SETTINGS]\nCOMPROTOCOL = 1\nIP ADRESS = \"sensor\"\nPORT NUMBER = "
+        "\"5000\"\n");
+    start();
+    ASSERT_EQ(ctx.link.tcpConnected, 1) << statusBox();
+    const int main = ctx.app.mainPanel;
+    ShutDown(ctx);
+    EXPECT_EQ(tcp.disconnectCalls(), 1);
+    EXPECT_EQ(ctx.link.tcpConnected, 0);
+    EXPECT_EQ(ui.panel(main), nullptr);
+}
+
+TEST_F(StartUpTest, ShutDownClosesTheSerialPort) {
+    start();
+    ASSERT_TRUE(serial.isOpen(1)) << statusBox();
+    ShutDown(ctx);
+    EXPECT_FALSE(serial.isOpen(1));
+    ASSERT_FALSE(serial.log(1).empty());
+    EXPECT_EQ(serial.log(1).back(), "close");
+    EXPECT_EQ(tcp.disconnectCalls(), 0);
+}
+
+}  // namespace
+}  // namespace qv::test
