@@ -128,9 +128,8 @@ void checkSameLookup(const IniDocument& a, const IniDocument& b, const std::stri
                      const std::string& tag, const char* what) {
     const Lookup x = lookUp(a, section, tag);
     const Lookup y = lookUp(b, section, tag);
-    QV_FUZZ_CHECK(x == y,
-                  "%s: [%s] %s reads (%d \"%s\" %d %d) before and (%d \"%s\" %d %d) after", what,
-                  section.c_str(), tag.c_str(), x.stringResult, x.text.c_str(), x.intResult,
+    QV_FUZZ_CHECK(x == y, "%s: [%s] %s reads (%d \"%s\" %d %d) before and (%d \"%s\" %d %d) after",
+                  what, section.c_str(), tag.c_str(), x.stringResult, x.text.c_str(), x.intResult,
                   x.number, y.stringResult, y.text.c_str(), y.intResult, y.number);
 }
 
@@ -161,8 +160,8 @@ void checkLookups(const IniDocument& doc, const std::string& section, const std:
 
     std::string cut = "stale";
     const int result = doc.getStringIntoBuffer(section, tag, cut, bufferSize);
-    QV_FUZZ_CHECK(result == plain.stringResult, "the buffered getter gave %d, getString %d",
-                  result, plain.stringResult);
+    QV_FUZZ_CHECK(result == plain.stringResult, "the buffered getter gave %d, getString %d", result,
+                  plain.stringResult);
     const std::size_t room = bufferSize - 1;
     const bool fits = plain.text.size() <= room;
     QV_FUZZ_CHECK(fits ? cut == plain.text
@@ -248,8 +247,7 @@ void checkNamesAsStored(const IniDocument& doc) {
         QV_FUZZ_CHECK(!section.empty() && trimmed(section) == section,
                       "section name \"%s\" empty or with blanks around it", section.c_str());
         for (const std::string& tag : doc.tags(section)) {
-            QV_FUZZ_CHECK(!tag.empty() && trimmed(tag) == tag &&
-                              tag.find('=') == std::string::npos,
+            QV_FUZZ_CHECK(!tag.empty() && trimmed(tag) == tag && tag.find('=') == std::string::npos,
                           "tag \"%s\" empty, with blanks around it or with =", tag.c_str());
         }
     }
@@ -369,16 +367,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const IniDocument* d : {&doc, &reread}) {
             const char* when = d == &doc ? "as put" : "after a write and a read";
             std::string value;
-            QV_FUZZ_CHECK(d->getString(e.section, e.tag, value) == qv::INI_FOUND &&
-                              value == e.text,
-                          "[%s] %s %s: \"%s\", put \"%s\"", e.section.c_str(), e.tag.c_str(),
-                          when, value.c_str(), e.text.c_str());
+            QV_FUZZ_CHECK(d->getString(e.section, e.tag, value) == qv::INI_FOUND && value == e.text,
+                          "[%s] %s %s: \"%s\", put \"%s\"", e.section.c_str(), e.tag.c_str(), when,
+                          value.c_str(), e.text.c_str());
             if (e.isInt) {
                 std::int32_t number = 0;
-                QV_FUZZ_CHECK(d->getInt(e.section, e.tag, number) == qv::INI_FOUND &&
-                                  number == e.number,
-                              "[%s] %s %s: integer %d, put %d", e.section.c_str(), e.tag.c_str(),
-                              when, number, e.number);
+                QV_FUZZ_CHECK(
+                    d->getInt(e.section, e.tag, number) == qv::INI_FOUND && number == e.number,
+                    "[%s] %s %s: integer %d, put %d", e.section.c_str(), e.tag.c_str(), when,
+                    number, e.number);
             }
             checkLookups(*d, e.section, e.tag, e.mask, 1 + e.mask % 90);
         }

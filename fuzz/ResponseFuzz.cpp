@@ -236,7 +236,9 @@ struct Rig {
         ctx.app = panel.app;
     }
 
-    std::string statusBox() const { return ui.text(ctx.app.connectionPage, qv::CONNP_TEXTBOX_STATUS); }
+    std::string statusBox() const {
+        return ui.text(ctx.app.connectionPage, qv::CONNP_TEXTBOX_STATUS);
+    }
     int activePage() const { return ui.activeTabPage(ctx.app.mainPanel, qv::MAINP_TABMAIN1); }
     bool dimmed(int control) const { return ui.dimmed(ctx.app.connectionPage, control); }
 
@@ -287,9 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         ctx.linkSettings.protocol = qv::LINK_RS232;
         ctx.linkSettings.comPort = kPort;
-        QV_FUZZ_CHECK(panel.serial.openComConfig(kPort, "", 115200, qv::PARITY_NONE, 8, 1, 4096,
-                                                 4096) == 0,
-                      "in-memory port did not open");
+        QV_FUZZ_CHECK(
+            panel.serial.openComConfig(kPort, "", 115200, qv::PARITY_NONE, 8, 1, 4096, 4096) == 0,
+            "in-memory port did not open");
         panel.serial.setComTime(kPort, 2.0);
         if (s.staleBytes) {
             // The end of an earlier answer: a complete error reply.
@@ -326,19 +328,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   nameOf(expected), hexOf(s.stream, 16).c_str());
     // On TCP the count is where the next byte goes into ResponseBuffer; on a serial link it is
     // the input queue's length, which may well exceed the buffer.
-    const long countLimit =
-        s.tcp ? qv::kFrameBufferSize : static_cast<long>(s.stream.size());
+    const long countLimit = s.tcp ? qv::kFrameBufferSize : static_cast<long>(s.stream.size());
     QV_FUZZ_CHECK(ctx.proto.RxCount >= 0 && ctx.proto.RxCount <= countLimit,
                   "RxCount %d outside 0..%ld", ctx.proto.RxCount, countLimit);
 
     if (const Report* report = reportFor(expected)) {
         const std::string wanted = kEarlierStatus + std::string(report->in(s.language)) + "\n\n";
-        QV_FUZZ_CHECK(box == wanted, "status box \"%s\", expected the %s report",
-                      box.c_str(), nameOf(expected));
+        QV_FUZZ_CHECK(box == wanted, "status box \"%s\", expected the %s report", box.c_str(),
+                      nameOf(expected));
         QV_FUZZ_CHECK(ctx.link.LinkOk == 0, "LinkOk still set after a report");
         for (int button : qv::test::kLinkButtons) {
-            QV_FUZZ_CHECK(panel.dimmed(button), "button %d not dimmed",
-                          button);
+            QV_FUZZ_CHECK(panel.dimmed(button), "button %d not dimmed", button);
         }
         QV_FUZZ_CHECK(panel.activePage() == qv::CONNECTION_PAGE_INDEX,
                       "the connection page is not in front after a report");
@@ -350,31 +350,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The header is replaced only by a valid one, and then holds exactly its fields.
-    const bool headerTaken = expected == Outcome::Ok || expected == Outcome::InvalidOrder ||
-                             expected == Outcome::CommunicationError ||
-                             expected == Outcome::InvalidData ||
-                             (expected == Outcome::Timeout && s.stream.size() >= qv::kHeaderSize &&
-                              countedAt(s, qv::kHeaderSize - 1) < kTicksPastDeadline &&
-                              s.statusTick >= countedAt(s, qv::kHeaderSize - 1) &&
-                              qv::crc8Update(s.stream.data(), 0, qv::kHeaderSize) == 0 &&
-                              s.stream[0] == qv::kFrameStart &&
-                              s.stream[4] + 256u * s.stream[5] <=
-                                  static_cast<unsigned>(qv::kMaxDataLength));
+    const bool headerTaken =
+        expected == Outcome::Ok || expected == Outcome::InvalidOrder ||
+        expected == Outcome::CommunicationError || expected == Outcome::InvalidData ||
+        (expected == Outcome::Timeout && s.stream.size() >= qv::kHeaderSize &&
+         countedAt(s, qv::kHeaderSize - 1) < kTicksPastDeadline &&
+         s.statusTick >= countedAt(s, qv::kHeaderSize - 1) &&
+         qv::crc8Update(s.stream.data(), 0, qv::kHeaderSize) == 0 &&
+         s.stream[0] == qv::kFrameStart &&
+         s.stream[4] + 256u * s.stream[5] <= static_cast<unsigned>(qv::kMaxDataLength));
     if (headerTaken) {
         const std::uint8_t* h = s.stream.data();
         QV_FUZZ_CHECK(header.order == h[1] && header.parameter == h[2] + 256 * h[3] &&
                           header.length == h[4] + 256 * h[5] && header.dataCrc == h[6],
                       "header fields %d %d %d %d do not match the bytes %s", header.order,
-                      header.parameter, header.length, header.dataCrc,
-                      hexOf(s.stream, 8).c_str());
+                      header.parameter, header.length, header.dataCrc, hexOf(s.stream, 8).c_str());
         QV_FUZZ_CHECK(header.length <= qv::kMaxDataLength, "data length %d beyond the buffer",
                       header.length);
     } else {
-        QV_FUZZ_CHECK(header.order == kEarlierHeader.order &&
-                          header.parameter == kEarlierHeader.parameter &&
-                          header.length == kEarlierHeader.length &&
-                          header.dataCrc == kEarlierHeader.dataCrc,
-                      "the header was replaced without a valid one");
+        QV_FUZZ_CHECK(
+            header.order == kEarlierHeader.order && header.parameter == kEarlierHeader.parameter &&
+                header.length == kEarlierHeader.length && header.dataCrc == kEarlierHeader.dataCrc,
+            "the header was replaced without a valid one");
     }
     if (result == 1) {
         // What was judged is what came: the header, then the data it announced.
