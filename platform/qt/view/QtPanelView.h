@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <QObject>
@@ -50,6 +52,11 @@ class QtPanelView : public QObject, public PanelObserver {
     void windowCloseRequested(int panel);
     void rightClick(int panel, int control, bool doubleClick);
     void panelRightDoubleClick(int panel);
+    // The operator's input on a control; the control shows the model again afterwards.
+    void commitValue(int panel, int control, std::int64_t value);
+    void commitText(int panel, int control, const std::string& text);
+    void commitTab(int panel, int control, int index);
+    void commitButton(int panel, int control);
 
   private:
     using Key = std::pair<int, int>;
@@ -64,11 +71,6 @@ class QtPanelView : public QObject, public PanelObserver {
     // The tab control (panel, id) that holds page panel `page`, or {0, 0}.
     Key tabHolding(int page) const;
     void watchInput(QWidget* w, int panel, int control);
-
-    void commitValue(int panel, int control, std::int64_t value);
-    void commitText(int panel, int control, const std::string& text);
-    void commitTab(int panel, int control, int index);
-    void commitButton(int panel, int control);
 
     PanelModel& model_;
     std::map<int, QPointer<PanelWindow>> windows_;

@@ -1,0 +1,79 @@
+#include <QApplication>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+
+#include "platform/qt/view/QtPanelView.h"
+#include "platform/qt/view/ViewParts.h"
+
+namespace qv {
+
+namespace {
+
+// A pressed-in button alone is easy to miss; an "on" toggle also takes the selection colour.
+void showToggleState(QPushButton* button, bool on) {
+    QPalette pal = QApplication::palette(button);
+    QFont font = QApplication::font(button);
+    if (on) {
+        const QColor accent = pal.color(QPalette::Highlight);
+        pal.setColor(QPalette::Button, accent.lighter(135));
+        pal.setColor(QPalette::ButtonText, pal.color(QPalette::WindowText));
+        font.setBold(true);
+    }
+    button->setPalette(pal);
+    button->setFont(font);
+}
+
+}  // namespace
+
+void createCommandButton(const ControlSite& site, const ControlState& c, ControlWidgets& cw) {
+    QtPanelView& view = site.view;
+    const int panel = site.panel;
+    const int control = site.control;
+    auto* b = new QPushButton(site.host);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, &view,
+                     [&view, panel, control] { view.commitButton(panel, control); });
+    if (!c.shortcutKey.empty()) {
+        QKeySequence key(qs(c.shortcutKey));
+        // The shortcut belongs to the whole window, whatever has the focus.
+        cw.shortcut = new QShortcut(key, site.host->window());
+        cw.shortcut->setContext(Qt::WindowShortcut);
+        QPointer<QPushButton> guard(b);
+        QObject::connect(cw.shortcut, &QShortcut::activated, &view, [&view, panel, control, guard] {
+            if (guard && guard->isEnabled() && guard->isVisibleTo(guard->window())) {
+                view.commitButton(panel, control);
+            }
+        });
+    }
+    cw.button = b;
+    cw.body = b;
+}
+
+void createToggleButton(const ControlSite& site, const ControlState&, ControlWidgets& cw) {
+    QtPanelView& view = site.view;
+    const int panel = site.panel;
+    const int control = site.control;
+    auto* b = new QPushButton(site.host);
+    b->setCheckable(true);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, &view, [&view, panel, control](bool checked) {
+        view.commitValue(panel, control, checked ? 1 : 0);
+    });
+    cw.button = b;
+    cw.body = b;
+}
+
+void showCommandButton(const ControlState& c, ControlWidgets& cw) {
+    cw.button->setText(qs(c.label));
+}
+
+void showToggleButton(const ControlState& c, ControlWidgets& cw) {
+    QSignalBlocker block(cw.button);
+    cw.button->setText(qs(c.label));
+    cw.button->setChecked(c.value != 0);
+    showToggleState(cw.button, c.value != 0);
+}
+
+}  // namespace qv

@@ -1,0 +1,156 @@
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "platform/qt/view/QtPanelView.h"
+#include "platform/qt/view/ViewParts.h"
+
+namespace qv {
+
+void PanelSurface::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+
+void PanelSurface::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        view_.panelRightDoubleClick(panel_);
+    }
+    e->accept();
+}
+
+void PanelSurface::contextMenuEvent(QContextMenuEvent* e) {
+    e->accept();
+}
+
+PanelWindow::PanelWindow(QtPanelView& view, int panel) : PanelSurface(view, panel) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void PanelWindow::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    view_.windowCloseRequested(panel_);
+}
+
+void PanelWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    view_.windowGeometryChanged(panel_);
+}
+
+void PanelWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    view_.windowGeometryChanged(panel_);
+}
+
+void PanelWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) {
+        view_.windowZoomChanged(panel_);
+    }
+}
+
+void reportScreenSize(PanelModel& model) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        model.setScreenSize(area.width(), area.height());
+    }
+}
+
+// ---- model -> window --------------------------------------------------------------------
+
+void QtPanelView::buildWindow(int panel) {
+    auto* w = new PanelWindow(*this, panel);
+    w->syncing = true;
+    windows_[panel] = w;
+    buildControls(panel, w);
+    w->syncing = false;
+}
+
+void QtPanelView::syncWindow(int panel) {
+    const PanelState* p = model_.panel(panel);
+    auto it = windows_.find(panel);
+    if (p == nullptr || it == windows_.end() || !it->second) {
+        return;
+    }
+    PanelWindow* w = it->second;
+    w->syncing = true;
+    w->setWindowTitle(qs(p->title));
+    w->setAccessibleName(qs(p->title));
+    Rect r = p->rect;
+    if (r.top == PANEL_AUTO_CENTER || r.left == PANEL_AUTO_CENTER) {
+        const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        if (r.top == PANEL_AUTO_CENTER) {
+            r.top = area.top() + (area.height() - r.height) / 2;
+        }
+        if (r.left == PANEL_AUTO_CENTER) {
+            r.left = area.left() + (area.width() - r.width) / 2;
+        }
+    }
+    if (!p->zoomed) {
+        if (w->isMaximized()) {
+            w->showNormal();
+        }
+        const QRect want(r.left, r.top, r.width, r.height);
+        if (w->geometry() != want) {
+            w->setGeometry(want);
+        }
+    }
+    if (p->displayed) {
+        if (p->zoomed && !w->isMaximized()) {
+            w->showMaximized();
+        } else if (!w->isVisible()) {
+            w->show();
+        }
+    } else if (w->isVisible()) {
+        w->hide();
+    }
+    w->syncing = false;
+}
+
+// ---- window -> model --------------------------------------------------------------------
+
+void QtPanelView::windowGeometryChanged(int panel) {
+    auto it = windows_.find(panel);
+    if (it == windows_.end() || !it->second) {
+        return;
+    }
+    PanelWindow* w = it->second;
+    const PanelState* p = model_.panel(panel);
+    // A maximized or minimized window keeps the panel's normal geometry in the model.
+    if (p == nullptr || w->syncing || !w->isVisible() || w->isMaximized() || w->isMinimized() ||
+        p->zoomed) {
+        return;
+    }
+    const QRect g = w->geometry();
+    if (g.width() != p->rect.width || g.height() != p->rect.height) {
+        model_.setPanelSize(panel, g.height(), g.width());
+    }
+    // Read the panel again: setting its size may have changed it.
+    p = model_.panel(panel);
+    if (p != nullptr && (g.top() != p->rect.top || g.left() != p->rect.left)) {
+        model_.setPanelPos(panel, g.top(), g.left());
+    }
+}
+
+void QtPanelView::windowZoomChanged(int panel) {
+    auto it = windows_.find(panel);
+    const PanelState* p = model_.panel(panel);
+    if (it == windows_.end() || !it->second || p == nullptr || it->second->syncing) {
+        return;
+    }
+    const bool zoomed = it->second->isMaximized();
+    if (zoomed != p->zoomed) {
+        model_.setPanelZoomed(panel, zoomed);
+    }
+}
+
+void QtPanelView::windowCloseRequested(int panel) {
+    model_.dispatchPanelEvent(panel, EVENT_CLOSE);
+}
+
+void QtPanelView::panelRightDoubleClick(int panel) {
+    model_.dispatchPanelEvent(panel, EVENT_RIGHT_DOUBLE_CLICK);
+}
+
+}  // namespace qv

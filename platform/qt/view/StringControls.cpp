@@ -1,0 +1,89 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <vector>
+
+#include "platform/qt/view/QtPanelView.h"
+#include "platform/qt/view/ViewParts.h"
+
+namespace qv {
+
+namespace {
+
+// The list is the model's; the operator's unfinished typing in the field survives a new list.
+void setComboList(QComboBox* combo, const std::vector<std::string>& items) {
+    QStringList wanted;
+    for (const std::string& s : items) {
+        wanted << qs(s);
+    }
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) {
+        shown << combo->itemText(i);
+    }
+    if (shown != wanted) {
+        const QString edit = combo->currentText();
+        combo->clear();
+        combo->addItems(wanted);
+        combo->setEditText(edit);
+    }
+}
+
+}  // namespace
+
+void createString(const ControlSite& site, const ControlState& c, ControlWidgets& cw) {
+    QtPanelView& view = site.view;
+    const int panel = site.panel;
+    const int control = site.control;
+    if (!c.combo) {
+        auto* line = new QLineEdit(site.host);
+        QObject::connect(line, &QLineEdit::editingFinished, &view, [&view, panel, control, line] {
+            view.commitText(panel, control, line->text().toStdString());
+        });
+        cw.line = line;
+        cw.body = line;
+        return;
+    }
+    auto* combo = new QComboBox(site.host);
+    combo->setEditable(true);
+    // Only the program adds to the history; Enter commits the text, it does not file it.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(10);
+    QLineEdit* line = combo->lineEdit();
+    QObject::connect(combo, &QComboBox::activated, &view, [&view, panel, control, combo](int i) {
+        view.commitText(panel, control, combo->itemText(i).toStdString());
+    });
+    QObject::connect(line, &QLineEdit::editingFinished, &view, [&view, panel, control, line] {
+        view.commitText(panel, control, line->text().toStdString());
+    });
+    cw.comboString = true;
+    cw.combo = combo;
+    cw.line = line;
+    cw.body = combo;
+}
+
+void showString(const ControlState& c, ControlWidgets& cw) {
+    const int max = c.maxLength > 0 ? c.maxLength : 32767;
+    cw.line->setMaxLength(max);
+    if (cw.combo) {
+        QSignalBlocker block(cw.combo);
+        setComboList(cw.combo, c.comboItems);
+        // Without its list button the field is a plain text field.
+        cw.combo->setStyleSheet(c.comboVisible
+                                    ? QString()
+                                    : QStringLiteral("QComboBox::drop-down { width: 0px; "
+                                                     "border: none; }"));
+    }
+    if (c.text != cw.shownText) {
+        if (cw.line->text().toStdString() != c.text) {
+            QSignalBlocker block(cw.line);
+            cw.line->setText(qs(c.text));
+            cw.line->setCursorPosition(0);
+        }
+        cw.shownText = c.text;
+    }
+    if (cw.combo) {
+        cw.line->setAccessibleName(qs(c.label));
+    }
+}
+
+}  // namespace qv
