@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -117,6 +119,54 @@ TEST(QtPopupsTest, MessageShowsTitleAndTextWithOneButton) {
     EXPECT_EQ(title, "Info!");
     EXPECT_EQ(text, "Keine Parameter eingelesen!");
     EXPECT_EQ(buttons, 1);
+}
+
+// The names a screen reader announces for the buttons of the pop-up that `open` shows.
+QStringList announcedButtonNames(const std::function<void()>& open) {
+    QStringList names;
+    whenModalOpens([&](QWidget* box) {
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+            if (b->isVisible()) {
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+                names << (a != nullptr ? a->text(QAccessible::Name) : QString());
+            }
+        }
+        box->close();
+    });
+    open();
+    return names;
+}
+
+TEST(QtPopupsTest, EveryPopupButtonCarriesAName) {
+    QtPopups popups;
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        QStringList expected;
+    } cases[] = {
+        {"message", [&] { popups.messagePopup("Info!", "Saved."); }, {"OK"}},
+        {"confirm", [&] { popups.confirmPopup("Message!", "Proceed?"); }, {"Yes", "No"}},
+        {"two buttons",
+         [&] { popups.twoButtonPopup("Message!", "No connection!", "Close", "Offline"); },
+         {"Close", "Offline"}},
+    };
+    for (const auto& c : cases) {
+        QStringList names = announcedButtonNames(c.open);
+        names.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(names, expected) << c.name;
+    }
+    // The file dialog's buttons include icon-only ones (back, new folder, ...).
+    FileSelectRequest request;
+    request.title = "Parameter";
+    request.fileTypeList = "*.ini";
+    std::string path;
+    QStringList names = announcedButtonNames([&] { popups.fileSelectPopup(request, path); });
+    EXPECT_GE(names.size(), 2) << "at least accept and cancel";
+    for (const QString& name : names) {
+        EXPECT_FALSE(name.isEmpty()) << names.join(", ").toStdString();
+    }
 }
 
 class FileDialogTest : public ::testing::Test {

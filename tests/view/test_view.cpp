@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDial>
 #include <QLabel>
@@ -456,18 +457,37 @@ TEST_F(ViewTest, WindowGeometryGoesBothWays) {
     EXPECT_EQ(seen.back(), (Seen{main, 0, EVENT_RIGHT_DOUBLE_CLICK}));
 }
 
-TEST_F(ViewTest, EveryControlCarriesAnAccessibleName) {
+// What a screen reader announces for a widget.
+QString announced(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a != nullptr ? a->text(QAccessible::Name) : QString();
+}
+
+TEST_F(ViewTest, EveryControlAndEveryPartThatTakesTheFocusCarriesAName) {
     for (int h : model.panelHandles()) {
         const PanelState* p = model.panel(h);
         for (const auto& [id, c] : p->controls) {
             QWidget* w = view->widget(h, id);
             ASSERT_NE(w, nullptr) << c.constantName;
-            if (c.kind == ControlKind::Tab) {
-                continue;
-            }
             EXPECT_FALSE(w->accessibleName().isEmpty()) << c.constantName;
+            // The parts inside: a knob's dial and field, a field's line edit, the tab bar.
+            // Pop-up lists are Qt's own windows and left out.
+            for (QWidget* part : w->findChildren<QWidget*>()) {
+                if (part->focusPolicy() != Qt::NoFocus && part->window() == w->window()) {
+                    EXPECT_FALSE(announced(part).isEmpty())
+                        << c.constantName << " " << part->metaObject()->className();
+                }
+            }
         }
     }
+    auto* tabs = part<QTabWidget>(main, MAINP_TABMAIN1);
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_EQ(tabs->widget(i)->accessibleName(), tabs->tabText(i));
+    }
+    // The tab control has no label; it is named by the page in front.
+    showPage(PARAMETER_PAGE_INDEX);
+    EXPECT_EQ(tabs->accessibleName(), tabs->tabText(PARAMETER_PAGE_INDEX));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QDial>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -54,6 +55,10 @@ void showNumeric(const ControlState& c, ControlWidgets& cw) {
     cw.spin->setSuffix(c.unit.empty() ? QString() : QStringLiteral(" ") + qs(c.unit));
     cw.spin->setValue(static_cast<int>(c.value));
     cw.spin->setAccessibleName(label);
+    // The focus goes on into the field's line edit, which is what a screen reader announces.
+    if (auto* edit = cw.spin->findChild<QLineEdit*>()) {
+        edit->setAccessibleName(label);
+    }
     if (cw.dial) {
         QSignalBlocker blockDial(cw.dial);
         cw.dial->setRange(c.minimum, c.maximum);

@@ -61,6 +61,18 @@ bool hasLabel(ControlKind kind) {
            kind == ControlKind::String || kind == ControlKind::TextBox;
 }
 
+// A control is named by its label; one without a label by what it shows.
+QString accessibleName(const ControlState& c) {
+    if (c.kind == ControlKind::TextMessage) {
+        return qs(c.text);
+    }
+    if (c.kind == ControlKind::Tab && c.label.empty() && c.activePage >= 0 &&
+        c.activePage < static_cast<int>(c.pages.size())) {
+        return qs(c.pages[static_cast<std::size_t>(c.activePage)].label);
+    }
+    return qs(c.label);
+}
+
 // What every kind of control shares.
 void showCommon(const ControlState& c, ControlWidgets& cw) {
     QWidget* body = cw.body;
@@ -76,8 +88,7 @@ void showCommon(const ControlState& c, ControlWidgets& cw) {
     body->setToolTip(qs(c.tooltip));
     body->setEnabled(!c.dimmed);
     body->setVisible(c.visible);
-    // A text message has no label; what it says is its name.
-    body->setAccessibleName(c.kind == ControlKind::TextMessage ? qs(c.text) : label);
+    body->setAccessibleName(accessibleName(c));
     if (cw.label) {
         cw.label->setText(label);
         // The label spans its body; a longer text is not cut off but runs on to the right. The

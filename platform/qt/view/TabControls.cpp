@@ -37,6 +37,8 @@ void showTab(const ControlState& c, ControlWidgets& cw) {
             break;
         }
         cw.tabs->setTabText(index, qs(c.pages[i].label));
+        // A page is named by its tab, like the panel window by its title.
+        cw.tabs->widget(index)->setAccessibleName(qs(c.pages[i].label));
         cw.tabs->setTabVisible(index, c.pages[i].visible);
     }
     if (c.activePage >= 0 && c.activePage < cw.tabs->count()) {
