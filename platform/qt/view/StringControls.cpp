@@ -67,11 +67,18 @@ void showString(const ControlState& c, ControlWidgets& cw) {
     if (cw.combo) {
         QSignalBlocker block(cw.combo);
         setComboList(cw.combo, c.comboItems);
+        QString style;
+        if (c.comboFrameColor != 0) {
+            // The list button keeps the style's own look; only the frame takes the colour.
+            style = QStringLiteral("QComboBox { border: 1px solid #%1; border-radius: 2px; "
+                                   "padding: 1px 4px; background: white; }")
+                        .arg(c.comboFrameColor, 6, 16, QLatin1Char('0'));
+        }
         // Without its list button the field is a plain text field.
-        cw.combo->setStyleSheet(c.comboVisible
-                                    ? QString()
-                                    : QStringLiteral("QComboBox::drop-down { width: 0px; "
-                                                     "border: none; }"));
+        if (!c.comboVisible) {
+            style += QStringLiteral(" QComboBox::drop-down { width: 0px; border: none; }");
+        }
+        cw.combo->setStyleSheet(style);
     }
     if (c.text != cw.shownText) {
         if (cw.line->text().toStdString() != c.text) {
