@@ -383,6 +383,20 @@ TEST_F(ViewTest, TabsFollowTheOperatorAndTheProgram) {
     EXPECT_EQ(seen, (std::vector<Seen>{{main, MAINP_TABMAIN1, EVENT_ACTIVE_TAB_CHANGE}}));
 }
 
+TEST_F(ViewTest, DiscardingThePanelLeavesNoHandlerBehind) {
+    auto* tabs = part<QTabWidget>(main, MAINP_TABMAIN1);
+    ASSERT_NE(tabs, nullptr);
+    QPointer<QTabWidget> watched(tabs);
+    model.discardPanel(main);
+    // The widgets go later; until then a page change they make reaches no one.
+    ASSERT_TRUE(watched);
+    watched->setCurrentIndex(PARAMETER_PAGE_INDEX);
+    watched->setCurrentIndex(CONNECTION_PAGE_INDEX);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(watched);
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(ViewTest, StringTurnedIntoComboShowsItsHistoryAndHidesWithIt) {
     showPage(CONNECTION_PAGE_INDEX);
     model.setVisible(conn, CONNP_STRING_IP_ADRESS, true);

@@ -352,6 +352,14 @@ void QtPanelView::removePanelWidgets(int panel) {
     }
     QPointer<PanelWindow> w = it->second;
     windows_.erase(it);
+    // The widgets outlive this call (deleteLater), and a tab widget being torn down still
+    // signals a page change; its handlers must not reach the entries erased here.
+    if (w) {
+        for (QObject* child : w->findChildren<QObject*>()) {
+            QObject::disconnect(child, nullptr, this, nullptr);
+        }
+        QObject::disconnect(w.data(), nullptr, this, nullptr);
+    }
     // Controls that live in this window, on the panel itself or on its pages.
     for (auto c = controls_.begin(); c != controls_.end();) {
         QWidget* body = c->second->body;
