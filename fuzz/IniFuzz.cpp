@@ -12,7 +12,7 @@
 //  - a document read from text, written and read again, answers every look-up as before,
 //    unless the text holds what its file format cannot carry through a write: tags longer than
 //    the writer keeps, tags of the " Line0001" form of split values, and unquoted values too long
-//    for one line (their pieces are cut by count and trimmed when read);
+//    for one line (their pieces are cut by count and trimmed when read) or joined from pieces;
 //  - with none of those, the second write gives the same text as the first;
 //  - every put reads back equal, before and after a write and a read, and the items of the
 //    document it was put into that no put replaced read back as before.
@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -171,6 +172,42 @@ void checkLookups(const IniDocument& doc, const std::string& section, const std:
                   plain.text.c_str());
 }
 
+// Tags of values joined from split pieces whose first piece is unquoted. Such a value may
+// come out in the quoted form ("..."), and written back on one line unquoted, as values that
+// were never strings are, it reads back as a quoted string without its quotes. Found by a scan
+// of the text that errs on the side of finding too many.
+std::set<std::string> unquotedJoinedTags(const std::string& text) {
+    std::set<std::string> tags;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find_first_of(std::string_view("\r\n\0", 3), pos);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string_view whole = std::string_view(text).substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t separator = whole.find('=');
+        if (separator == std::string_view::npos) {
+            continue;
+        }
+        const std::string tag = trimmed(whole.substr(0, separator));
+        if (!looksLikePiece(tag)) {
+            continue;
+        }
+        const std::size_t digits = tag.find_last_not_of("0123456789") + 1;
+        if (tag.find_first_not_of('0', digits) == std::string::npos ||
+            tag.substr(tag.find_first_not_of('0', digits)) != "1") {
+            continue;
+        }
+        const std::string_view cut = whole.substr(0, qv::kIniMaxReadLineLength);
+        if (!quoteForm(trimmed(whole.substr(separator + 1))) ||
+            (cut.size() > separator && !quoteForm(trimmed(cut.substr(separator + 1))))) {
+            tags.insert(key(tag.substr(0, digits - 5)));
+        }
+    }
+    return tags;
+}
+
 struct Line {
     std::string tag;  // empty for a section line
     std::string value;
@@ -306,6 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     second.parse(firstText);
     checkNamesAsStored(second);
 
+    const std::set<std::string> joinedUnquoted = unquotedJoinedTags(text);
     std::vector<std::pair<std::string, std::string>> documentItems;
     std::uint8_t mask = 0x35;
     for (const std::string& section : first.sectionNames()) {
@@ -314,12 +352,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             documentItems.emplace_back(section, tag);
             mask = static_cast<std::uint8_t>(mask * 31 + 7);
             checkLookups(first, section, tag, mask, 1 + mask % 40);
-            if (survives) {
+            if (survives && joinedUnquoted.count(key(tag)) == 0) {
                 checkSameLookup(first, second, section, tag, "read, written and read again");
             }
         }
     }
-    const bool wholeDocumentSurvives = documentSurvivesWrite(blocks);
+    const bool wholeDocumentSurvives = documentSurvivesWrite(blocks) && joinedUnquoted.empty();
     if (wholeDocumentSurvives) {
         QV_FUZZ_CHECK(second.toText() == firstText, "the second write differs from the first");
     }
