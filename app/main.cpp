@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <cstdlib>
 
 #include "core/Context.h"
 #include "platform/PanelModel.h"
@@ -10,8 +11,25 @@
 #include "platform/qt/view/QtPopups.h"
 #include "ui/StartUp.h"
 
+namespace {
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// Without a window system the program cannot run. Qt ends such a start with a fatal message
+// and an abort; the program ends with -1 instead, as when its panel file is missing.
+void startUpMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::_Exit(-1);
+    }
+    defaultMessageHandler(type, context, text);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    defaultMessageHandler = qInstallMessageHandler(startUpMessageHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(defaultMessageHandler);
     QApplication::setApplicationName(QStringLiteral("quorvane-panel"));
 
     qv::QtEventLoop events;

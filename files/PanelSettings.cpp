@@ -227,7 +227,10 @@ void StorePanelSettings(Context& ctx) {
                       cut(ctx.ui.comboItem(page, CONNP_STRING_IP_ADRESS, i), kTextBufferSize));
     }
 
-    LinkSettings& link = ctx.linkSettings;
+    // What the controls show is stored and becomes the link settings, except while an exchange
+    // runs (the window's close stays usable then): that exchange keeps the link it started on.
+    LinkSettings shown = ctx.linkSettings;
+    LinkSettings& link = shown;
     link.protocol = low16(static_cast<std::int32_t>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL)));
     link.comPort = low16(static_cast<std::int32_t>(getValue(ctx, CONNP_EDIT_COM_PORT)));
     link.baudIndex = low16(static_cast<std::int32_t>(getValue(ctx, CONNP_EDIT_BAUDRATE)));
@@ -238,6 +241,9 @@ void StorePanelSettings(Context& ctx) {
     doc.putInt(kLinkSection, kBaudRateTag, link.baudIndex);
     doc.putString(kLinkSection, kServerNameTag, link.serverName);
     doc.putString(kLinkSection, kPortNumberTag, link.portText);
+    if (!ctx.app.operationRunning) {
+        ctx.linkSettings = shown;
+    }
 
     // The write replaces the file atomically, so a failure leaves the older settings whole;
     // closing the window is no moment for a message.

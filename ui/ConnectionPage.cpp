@@ -32,6 +32,7 @@ int CBF_ButtonDisconnect(Context& ctx, int /*panel*/, int /*control*/, int event
         return ShowHelp(ctx, kDisconnectHelp);
     }
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
+        OperationScope scope(ctx);
         Disconnect(ctx);
     }
     return 0;

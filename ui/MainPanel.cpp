@@ -40,13 +40,9 @@ int CBF_ButtonSelectMem(Context& ctx, int /*panel*/, int control, int event) {
 
 namespace {
 
-// Runs a transfer with the sensor between the dimming and the undimming of the action buttons,
-// unless another operation is already running.
+// Runs a transfer with the sensor between the dimming and the undimming of the action buttons.
 template <typename Transfer>
 void RunSensorTransfer(Context& ctx, Transfer transfer) {
-    if (ctx.app.operationRunning) {
-        return;
-    }
     OperationScope scope(ctx);
     SetButtonsDimmed(ctx, 1);
     transfer(ctx);
@@ -60,7 +56,11 @@ int CBF_ButtonSend(Context& ctx, int /*panel*/, int /*control*/, int event) {
         return ShowHelp(ctx, kSendHelp);
     }
     if (event == EVENT_COMMIT) {
+        if (ctx.app.operationRunning) {
+            return 0;
+        }
         if (ctx.app.memoryTarget == MemoryTarget::File) {
+            OperationScope scope(ctx);
             SendParaToFile(ctx);
         } else {
             RunSensorTransfer(ctx, SendPara);
@@ -74,7 +74,11 @@ int CBF_ButtonGet(Context& ctx, int /*panel*/, int /*control*/, int event) {
         return ShowHelp(ctx, kGetHelp);
     }
     if (event == EVENT_COMMIT) {
+        if (ctx.app.operationRunning) {
+            return 0;
+        }
         if (ctx.app.memoryTarget == MemoryTarget::File) {
+            OperationScope scope(ctx);
             ReadParaFromFile(ctx);
         } else {
             RunSensorTransfer(ctx, GetPara);

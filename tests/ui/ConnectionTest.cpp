@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "parameters/PanelMapping.h"
 #include "protocol/LinkError.h"
 #include "support/LinkReports.h"
+#include "support/TempDir.h"
 #include "ui/UiFixture.h"
 
 namespace qv::test {
@@ -17,7 +19,7 @@ constexpr const char* kCouldNotConnect =
 constexpr const char* kMismatch =
     "Sensor firmware and scope version do not match! \nFirmware of connected sensor is: ";
 
-class Connecting : public UiTest, public testing::WithParamInterface<LinkProtocol> {};
+class Connecting : public UiTest, public ::testing::WithParamInterface<LinkProtocol> {};
 
 TEST_P(Connecting, ShowsIdentityNameSerialNumberAndParameters) {
     choose(GetParam());
@@ -45,7 +47,7 @@ TEST_P(Connecting, ShowsIdentityNameSerialNumberAndParameters) {
     EXPECT_TRUE(panel.popups.calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Connecting, testing::Values(LINK_TCPIP, LINK_RS232),
+INSTANTIATE_TEST_SUITE_P(Links, Connecting, ::testing::Values(LINK_TCPIP, LINK_RS232),
                          [](const auto& info) {
                              return std::string(info.param == LINK_TCPIP ? "Tcp" : "Serial");
                          });
@@ -89,7 +91,7 @@ void PrintTo(const IdentityCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Identity : public UiTest, public testing::WithParamInterface<IdentityCase> {};
+class Identity : public UiTest, public ::testing::WithParamInterface<IdentityCase> {};
 
 TEST_P(Identity, IsAcceptedOrRefusedByItsVersion) {
     const IdentityCase& c = GetParam();
@@ -119,7 +121,7 @@ TEST_P(Identity, IsAcceptedOrRefusedByItsVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Identity,
-    testing::Values(
+    ::testing::Values(
         IdentityCase{"ThirdNumberDropped", FakeSensor::toBytes("QUORVANE V1.0.0"), true,
                      "QUORVANE V1.0"},
         IdentityCase{"VersionAlone", FakeSensor::toBytes("QUORVANE V1.0"), true,
@@ -186,7 +188,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FailedAttempt : public UiTest, public testing::WithParamInterface<FailureCase> {
+class FailedAttempt : public UiTest, public ::testing::WithParamInterface<FailureCase> {
   protected:
     void startFailingAttempt() {
         if (GetParam().failingOrder == 0) {
@@ -245,7 +247,7 @@ const std::string kTimeout = std::string(kTimeoutReport.english) + "\n\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedAttempt,
-    testing::Values(
+    ::testing::Values(
         FailureCase{"PortDoesNotOpen", 0, "Try to connect!\nNo serial port found\n\n"},
         FailureCase{"IdentityUnanswered", 7, "Try to connect!\nTIMEOUT! \nNo data received! "
                                              "\nCommunication error! \nCheck power supply and COM "
@@ -359,6 +361,25 @@ TEST_F(UiTest, ClicksDuringASlowHandshakeStartNothing) {
     EXPECT_EQ(ctx.link.LinkOk, 1);
     EXPECT_TRUE(popups(ScriptedPopups::Kind::TwoButton).empty());
     EXPECT_FALSE(ctx.app.operationRunning);
+}
+
+// The window's close stays usable during a handshake and stores what the controls show; the
+// exchange that runs keeps the link it started on.
+TEST_F(UiTest, ClosingTheWindowDuringAHandshakeKeepsItsLink) {
+    qv::testing::TempDir dir;
+    ctx.app.settingsFilePath = (dir.path() / "PanelSettings.cfg").string();
+    sensor.delay = 1.0;
+    chooseSerial();
+    panel.events.scheduleIn(0.5, [&] {
+        panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PROTOCOL, LINK_TCPIP);
+        panel.ui.dispatchPanelEvent(ctx.app.mainPanel, EVENT_CLOSE);
+    });
+    click(CONNP_BUTTON_TRY_TO_CONNECT);
+    EXPECT_EQ(ctx.link.LinkOk, 1) << panel.statusBox();
+    EXPECT_EQ(sensor.requests().size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(ctx.app.settingsFilePath));
+    // The next attempt takes what the operator chose.
+    EXPECT_EQ(panel.events.runUserInterface(), 0);
 }
 
 }  // namespace
