@@ -26,8 +26,7 @@ inline int panelOf(const Context& ctx, ParameterPageControl) {
 
 template <typename C>
 concept PanelControl = std::same_as<C, MainPanelControl> ||
-                       std::same_as<C, ConnectionPageControl> ||
-                       std::same_as<C, ParameterPageControl>;
+    std::same_as<C, ConnectionPageControl> || std::same_as<C, ParameterPageControl>;
 
 template <PanelControl C>
 std::int64_t getValue(const Context& ctx, C control) {

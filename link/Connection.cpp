@@ -71,9 +71,8 @@ FirmwareIdentity SplitFirmwareId(const std::string& identity) {
 }
 
 void CloseOrOffline(Context& ctx, const std::string& message) {
-    const int choice = ctx.popups.twoButtonPopup(ctx.text(kPopupTitle), message,
-                                                 ctx.text(kCloseButtonText),
-                                                 ctx.text(kOfflineButtonText));
+    const int choice = ctx.popups.twoButtonPopup(
+        ctx.text(kPopupTitle), message, ctx.text(kCloseButtonText), ctx.text(kOfflineButtonText));
     if (choice == 2) {
         Disconnect(ctx);
     } else {
@@ -122,8 +121,8 @@ void CheckComLine(Context& ctx) {
     ctx.link.FirmwareId = boundedText(&proto.ResponseBuffer[kHeaderSize], kFirmwareIdLength);
     const FirmwareIdentity id = SplitFirmwareId(ctx.link.FirmwareId);
     if (id.version() != kPanelFirmwareVersion) {
-        CloseOrOffline(ctx, ctx.text(kFirmwareMismatchText) + id.version() + "\n\n" +
-                                couldNotConnect(ctx));
+        CloseOrOffline(
+            ctx, ctx.text(kFirmwareMismatchText) + id.version() + "\n\n" + couldNotConnect(ctx));
         return;
     }
     appendToStatusBox(ctx, id.shown());

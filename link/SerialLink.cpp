@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/pages/ConnectionPage.h"
 #include "link/LinkMessages.h"
 #include "protocol/LinkError.h"
+#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 

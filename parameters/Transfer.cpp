@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "ui/pages/ConnectionPage.h"
 #include "parameters/PanelMapping.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "protocol/LinkError.h"
+#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 

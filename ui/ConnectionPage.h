@@ -25,8 +25,8 @@ inline constexpr BilingualText kGenHwInfoFileHelp{
     "Save Hardware Initial File to disk. \nSend this file to your supplier for assistance."};
 inline constexpr BilingualText kFindComPortsHelp{"Zeigt eine Liste der verfuegbaren COM PORTS.",
                                                  "Shows a list of available COM PORTS."};
-inline constexpr BilingualText kComProtocolHelp{
-    "Waehlen Sie die RS232 oder TCP/IP Schnittstelle.", "Select RS232 or TCP/IP Interface."};
+inline constexpr BilingualText kComProtocolHelp{"Waehlen Sie die RS232 oder TCP/IP Schnittstelle.",
+                                                "Select RS232 or TCP/IP Interface."};
 inline constexpr BilingualText kComPortHelp{"Waehlen Sie einen seriellen COM-Port.",
                                             "Select a serial COM-PORT."};
 inline constexpr BilingualText kBaudrateHelp{

@@ -45,10 +45,10 @@ struct PanelModel::Impl {
     // A (panel, control) pair that names nothing is a fault of the caller: with ids repeating
     // across panels it usually means a control was looked for on the wrong page. Say so.
     void reportMissing(int panel, int control, const char* operation) const {
-        const std::string what = std::string("panel model: ") + operation + " on control " +
-                                 std::to_string(control) + " of panel " + std::to_string(panel) +
-                                 (findPanel(panel) == nullptr ? ": no such panel"
-                                                              : ": no such control on that panel");
+        const std::string what =
+            std::string("panel model: ") + operation + " on control " + std::to_string(control) +
+            " of panel " + std::to_string(panel) +
+            (findPanel(panel) == nullptr ? ": no such panel" : ": no such control on that panel");
         if (misuseHandler) {
             misuseHandler(what);
         } else {

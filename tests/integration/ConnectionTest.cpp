@@ -44,12 +44,11 @@ class RealConnection : public RealLinkTest {
     }
 };
 
-class RealConnecting : public RealConnection,
-                       public testing::WithParamInterface<LinkProtocol> {};
+class RealConnecting : public RealConnection, public testing::WithParamInterface<LinkProtocol> {};
 
 TEST_P(RealConnecting, HandshakeShowsTheSensorAndLoadsItsParameters) {
-    startSensor(GetParam(), {"--name", "Line 4 sensor", "--serial", "65535", "--ram",
-                             "1,750,250,0x15"});
+    startSensor(GetParam(),
+                {"--name", "Line 4 sensor", "--serial", "65535", "--ram", "1,750,250,0x15"});
     ASSERT_FALSE(HasFatalFailure());
     selectLink(GetParam());
     click(CONNP_BUTTON_TRY_TO_CONNECT);
@@ -60,8 +59,8 @@ TEST_P(RealConnecting, HandshakeShowsTheSensorAndLoadsItsParameters) {
     EXPECT_EQ(getValue(ctx, PARAP_EDIT_CTRL_MODE), 1);
     EXPECT_EQ(getValue(ctx, PARAP_NUMKNOB_ON_TIME), 750);
     EXPECT_EQ(getValue(ctx, PARAP_NUMKNOB_OFF_TIME), 250);
-    for (ConnectionPageControl c : {CONNP_BUTTON_ACCEPT, CONNP_BUTTON_CHANGE_BAUDRATE,
-                                    CONNP_BUTTON_GEN_HW_INFO_FILE}) {
+    for (ConnectionPageControl c :
+         {CONNP_BUTTON_ACCEPT, CONNP_BUTTON_CHANGE_BAUDRATE, CONNP_BUTTON_GEN_HW_INFO_FILE}) {
         EXPECT_FALSE(isDimmed(ctx, c)) << c;
     }
     EXPECT_EQ(sensor->requests(),

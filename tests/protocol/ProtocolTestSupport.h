@@ -8,11 +8,11 @@
 #include <string>
 #include <tuple>
 
-#include "ui/pages/ConnectionPage.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"
 #include "support/TestPanel.h"
+#include "ui/pages/ConnectionPage.h"
 
 namespace qv::test {
 

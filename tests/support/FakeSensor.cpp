@@ -30,7 +30,8 @@ Bytes FakeSensor::reply(int order, std::uint16_t parameter, const Bytes& data) {
                 0,
                 0};
     frame.insert(frame.end(), data.begin(), data.end());
-    frame[6] = static_cast<std::uint8_t>(crc8Update(frame.data(), 8, static_cast<int>(data.size())));
+    frame[6] =
+        static_cast<std::uint8_t>(crc8Update(frame.data(), 8, static_cast<int>(data.size())));
     frame[7] = static_cast<std::uint8_t>(crc8Update(frame.data(), 0, 7));
     return frame;
 }

@@ -120,17 +120,17 @@ TEST_P(LinkDependentButtons, FollowTheirRule) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, LinkDependentButtons,
     testing::Values(
-        DimmingRow{"LinkErrorReport",
-                   [](Context& ctx, TestPanel&, FakeSensor&) { ReportLinkError(ctx, kTimeoutMessage); },
-                   {false, false, false}},
-        DimmingRow{"ConnectionPageComesToTheFront",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1,
-                                              PARAMETER_PAGE_INDEX);
-                       p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1,
-                                              CONNECTION_PAGE_INDEX);
-                   },
-                   {false, false, false}},
+        DimmingRow{
+            "LinkErrorReport",
+            [](Context& ctx, TestPanel&, FakeSensor&) { ReportLinkError(ctx, kTimeoutMessage); },
+            {false, false, false}},
+        DimmingRow{
+            "ConnectionPageComesToTheFront",
+            [](Context& ctx, TestPanel& p, FakeSensor&) {
+                p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+                p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
+            },
+            {false, false, false}},
         DimmingRow{"ParameterPageComesToTheFront",
                    [](Context& ctx, TestPanel& p, FakeSensor&) {
                        p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1,

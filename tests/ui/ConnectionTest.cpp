@@ -27,9 +27,9 @@ TEST_P(Connecting, ShowsIdentityNameSerialNumberAndParameters) {
 
     EXPECT_EQ(panel.statusBox(),
               "Try to connect!\nQUORVANE V1.0\nSensor: QV-1\nSerial number: 4711\n\n");
-    EXPECT_EQ(sensor.requests(), (std::vector<std::string>{kReadFirmwareIdRequest,
-                                                           kReadSerialNumberRequest,
-                                                           kReadRamRequest}));
+    EXPECT_EQ(sensor.requests(),
+              (std::vector<std::string>{kReadFirmwareIdRequest, kReadSerialNumberRequest,
+                                        kReadRamRequest}));
     EXPECT_EQ(ctx.link.LinkOk, 1);
     EXPECT_EQ(ctx.link.FirmwareId, "QUORVANE V1.0.0");
     EXPECT_EQ(ctx.link.SensorName, "QV-1");
@@ -124,19 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IdentityCase{"ThirdNumberDropped", FakeSensor::toBytes("QUORVANE V1.0.0"), true,
                      "QUORVANE V1.0"},
-        IdentityCase{"VersionAlone", FakeSensor::toBytes("QUORVANE V1.0"), true,
-                     "QUORVANE V1.0"},
+        IdentityCase{"VersionAlone", FakeSensor::toBytes("QUORVANE V1.0"), true, "QUORVANE V1.0"},
         IdentityCase{"BuildLetterKept", FakeSensor::toBytes("QUORVANE V1.0.3 B"), true,
                      "QUORVANE V1.0B"},
-        IdentityCase{"TerminatedEarly", Bytes{'Q', 'U', 'O', 'R', 'V', 'A', 'N', 'E', ' ', 'V',
-                                              '1', '.', '0', 0, '.', '9'},
-                     true, "QUORVANE V1.0"},
+        IdentityCase{
+            "TerminatedEarly",
+            Bytes{'Q', 'U', 'O', 'R', 'V', 'A', 'N', 'E', ' ', 'V', '1', '.', '0', 0, '.', '9'},
+            true, "QUORVANE V1.0"},
         IdentityCase{"SecondNumberOne", FakeSensor::toBytes("QUORVANE V1.1.0"), false,
                      "QUORVANE V1.1"},
-        IdentityCase{"TwoZeros", FakeSensor::toBytes("QUORVANE V1.00.0"), false,
-                     "QUORVANE V1.00"},
-        IdentityCase{"LowerCase", FakeSensor::toBytes("quorvane v1.0.0"), false,
-                     "quorvane v1.0"},
+        IdentityCase{"TwoZeros", FakeSensor::toBytes("QUORVANE V1.00.0"), false, "QUORVANE V1.00"},
+        IdentityCase{"LowerCase", FakeSensor::toBytes("quorvane v1.0.0"), false, "quorvane v1.0"},
         IdentityCase{"AllZero", Bytes(16, 0), false, "."},
         IdentityCase{"Empty", Bytes{}, false, "."},
         IdentityCase{"NoDotAtAll", FakeSensor::toBytes("QUORVANE"), false, "QUORVANE."}),
@@ -201,10 +199,9 @@ class FailedAttempt : public UiTest, public ::testing::WithParamInterface<Failur
         click(CONNP_BUTTON_TRY_TO_CONNECT);
     }
     void SelectMemoryTargetForTest(MemoryTarget target) {
-        panel.ui.operatorSetValue(ctx.app.mainPanel,
-                                  target == MemoryTarget::Eeprom ? MAINP_BUTTON_EEPROM
-                                                                 : MAINP_BUTTON_RAM,
-                                  1);
+        panel.ui.operatorSetValue(
+            ctx.app.mainPanel,
+            target == MemoryTarget::Eeprom ? MAINP_BUTTON_EEPROM : MAINP_BUTTON_RAM, 1);
     }
 };
 
@@ -249,9 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailedAttempt,
     ::testing::Values(
         FailureCase{"PortDoesNotOpen", 0, "Try to connect!\nNo serial port found\n\n"},
-        FailureCase{"IdentityUnanswered", 7, "Try to connect!\nTIMEOUT! \nNo data received! "
-                                             "\nCommunication error! \nCheck power supply and COM "
-                                             "settings. \nTry to connect again!\n\n"},
+        FailureCase{"IdentityUnanswered", 7,
+                    "Try to connect!\nTIMEOUT! \nNo data received! "
+                    "\nCommunication error! \nCheck power supply and COM "
+                    "settings. \nTry to connect again!\n\n"},
         FailureCase{"SerialNumberUnanswered", 15,
                     "Try to connect!\nQUORVANE V1.0TIMEOUT! \nNo data received! \nCommunication "
                     "error! \nCheck power supply and COM settings. \nTry to connect again!\n\n"}),
@@ -336,9 +334,9 @@ TEST_F(UiTest, ClicksDuringASlowHandshakeStartNothing) {
             }
         }
         // A key press that reaches the callbacks past the dimming.
-        for (const char* name : {"CBF_ButtonTryToConnect", "CBF_ButtonSend", "CBF_ButtonGet",
-                                 "CBF_ButtonChangeBaudrate", "CBF_ButtonGenHwInfoFile",
-                                 "CBF_ButtonDisconnect"}) {
+        for (const char* name :
+             {"CBF_ButtonTryToConnect", "CBF_ButtonSend", "CBF_ButtonGet",
+              "CBF_ButtonChangeBaudrate", "CBF_ButtonGenHwInfoFile", "CBF_ButtonDisconnect"}) {
             for (const auto& binding : ControlCallbacks()) {
                 if (std::string(binding.name) == name) {
                     binding.callback(ctx, ctx.app.connectionPage, 0, EVENT_COMMIT);
@@ -352,9 +350,9 @@ TEST_F(UiTest, ClicksDuringASlowHandshakeStartNothing) {
     click(CONNP_BUTTON_TRY_TO_CONNECT);
 
     EXPECT_GE(rounds, 5);
-    EXPECT_EQ(sensor.requests(), (std::vector<std::string>{kReadFirmwareIdRequest,
-                                                           kReadSerialNumberRequest,
-                                                           kReadRamRequest}));
+    EXPECT_EQ(sensor.requests(),
+              (std::vector<std::string>{kReadFirmwareIdRequest, kReadSerialNumberRequest,
+                                        kReadRamRequest}));
     const std::string box = panel.statusBox();
     EXPECT_EQ(box.find("Try to connect!"), box.rfind("Try to connect!"));
     EXPECT_EQ(box.find("No sensor connected"), std::string::npos);

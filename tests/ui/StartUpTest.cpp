@@ -47,9 +47,7 @@ class StartUpTest : public ::testing::Test {
         ASSERT_EQ(LoadMainPanel(ctx), 0);
         InitAll(ctx);
     }
-    std::string statusBox() const {
-        return ui.text(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS);
-    }
+    std::string statusBox() const { return ui.text(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS); }
 
     qv::testing::TempDir dir;
     FakeClock clock;
@@ -155,7 +153,8 @@ TEST_F(StartUpTest, RightDoubleClickResizesAndCentresWithoutWriting) {
 
 TEST_F(StartUpTest, ShutDownEndsTheTcpConversationAndTriesTheSerialPort) {
     writeSettings(
-        "[GENERAL INFO]\nFILE TYPE: = \"Panel Settings\"\n[COMMUNICATION SETTINGS]\nCOMPROTOCOL = 1\nIP ADRESS = \"sensor\"\nPORT NUMBER = "
+        "[GENERAL INFO]\nFILE TYPE: = \"Panel Settings\"\n[COMMUNICATION SETTINGS]\nCOMPROTOCOL = "
+        "1\nIP ADRESS = \"sensor\"\nPORT NUMBER = "
         "\"5000\"\n");
     start();
     ASSERT_EQ(ctx.link.tcpConnected, 1) << statusBox();

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "ui/pages/ConnectionPage.h"
 #include "support/TestPanel.h"
+#include "ui/ConnectionPage.h"
 #include "ui/MainPanel.h"
 #include "ui/StartUp.h"
-#include "ui/ConnectionPage.h"
+#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 namespace {
