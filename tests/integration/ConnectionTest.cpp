@@ -42,6 +42,19 @@ class RealConnection : public RealLinkTest {
     void click(ConnectionPageControl control) {
         ui.dispatchControlEvent(ctx.app.connectionPage, control, EVENT_COMMIT);
     }
+
+    // Connects over a pseudo-terminal at index 4, clears the status box, selects index 7 and
+    // presses the change-baud-rate button.
+    void changeToIndex7OnAPseudoTerminal(QStringList sensorArguments) {
+        startSensor(LINK_RS232, std::move(sensorArguments));
+        ASSERT_FALSE(HasFatalFailure());
+        selectLink(LINK_RS232);
+        click(CONNP_BUTTON_TRY_TO_CONNECT);
+        ASSERT_EQ(ctx.link.LinkOk, 1) << statusBox();
+        ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 7);
+        click(CONNP_BUTTON_CHANGE_BAUDRATE);
+    }
 };
 
 class RealConnecting : public RealConnection, public testing::WithParamInterface<LinkProtocol> {};
@@ -73,15 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Links, RealConnecting, testing::Values(LINK_TCPIP, LINK
                          [](const auto& info) { return std::string(linkName(info.param)); });
 
 TEST_F(RealConnection, BaudRateChangeOnAPseudoTerminal) {
-    startSensor(LINK_RS232);
+    changeToIndex7OnAPseudoTerminal({});
     ASSERT_FALSE(HasFatalFailure());
-    selectLink(LINK_RS232);
-    click(CONNP_BUTTON_TRY_TO_CONNECT);
-    ASSERT_EQ(ctx.link.LinkOk, 1) << statusBox();
-    ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
-
-    ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 7);
-    click(CONNP_BUTTON_CHANGE_BAUDRATE);
 
     EXPECT_EQ(statusBox(),
               "Try to change baudrate!\nSuccess!\nTry to connect!\nQUORVANE V1.0\nSensor: "
@@ -96,15 +102,8 @@ TEST_F(RealConnection, BaudRateChangeOnAPseudoTerminal) {
 }
 
 TEST_F(RealConnection, BaudRateOrderUnansweredKeepsTheOldRate) {
-    startSensor(LINK_RS232, {"--fault-order", "190", "--silent"});
+    changeToIndex7OnAPseudoTerminal({"--fault-order", "190", "--silent"});
     ASSERT_FALSE(HasFatalFailure());
-    selectLink(LINK_RS232);
-    click(CONNP_BUTTON_TRY_TO_CONNECT);
-    ASSERT_EQ(ctx.link.LinkOk, 1) << statusBox();
-    ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
-
-    ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 7);
-    click(CONNP_BUTTON_CHANGE_BAUDRATE);
 
     EXPECT_EQ(statusBox(),
               std::string("Try to change baudrate!\n") + kTimeoutReport.english + "\n\n");
