@@ -67,6 +67,20 @@ TEST_F(AddressHistory, FieldIsAnEditableListWithALightGreyFrame) {
     EXPECT_EQ(ctx.linkSettings.serverName, "192.168.0.10");
 }
 
+TEST_F(UiTest, FindComPortsAndTheControlModeRingWorkThroughTheirBindings) {
+    panel.serial.setPresentPorts({1, 3});
+    click(CONNP_BUTTON_FIND_COM_PORTS);
+    EXPECT_EQ(panel.statusBox(), "Following COM PORTS are available:\nCOM1\nCOM3\n\n");
+
+    panel.ui.operatorSetValue(ctx.app.parameterPage, PARAP_EDIT_CTRL_MODE, 0);
+    EXPECT_TRUE(isDimmed(ctx, PARAP_NUMKNOB_ON_TIME));
+    EXPECT_TRUE(isDimmed(ctx, PARAP_NUMKNOB_OFF_TIME));
+    panel.ui.operatorSetValue(ctx.app.parameterPage, PARAP_EDIT_CTRL_MODE, 2);
+    EXPECT_FALSE(isDimmed(ctx, PARAP_NUMKNOB_ON_TIME));
+    EXPECT_FALSE(isDimmed(ctx, PARAP_NUMKNOB_OFF_TIME));
+    EXPECT_EQ(ctx.parameterSet.controlMode, 2);
+}
+
 TEST_F(UiTest, ProtocolShowsItsOwnControls) {
     const ConnectionPageControl rs232[] = {CONNP_BUTTON_FIND_COM_PORTS, CONNP_EDIT_COM_PORT,
                                            CONNP_EDIT_BAUDRATE, CONNP_BUTTON_CHANGE_BAUDRATE};
