@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
     qv::QtTcpClient tcp(events);
     qv::PanelModel ui;
     qv::QtPopups popups;
-    // The view watches the model from the start, so the window appears as the panel is shown.
-    qv::QtPanelView view(ui);
-
     qv::Context ctx(qv::Platform{ui, popups, events, events, serial, tcp, system});
+    // The view watches the model from the start, so the window appears as the panel is shown.
+    // Declared after the context, it goes first: no widget event can reach a callback (which
+    // holds the context) once the context is gone.
+    qv::QtPanelView view(ui);
     if (qv::LoadMainPanel(ctx) < 0) {
         return -1;
     }
