@@ -57,9 +57,14 @@ std::string addressTag(int number) {
     return kAddressTagPrefix + std::to_string(number);
 }
 
+// Cut to what a buffer of bufferSize bytes holds, never inside a UTF-8 sequence.
 std::string cut(std::string text, std::size_t bufferSize) {
     if (text.size() >= bufferSize) {
-        text.resize(bufferSize - 1);
+        std::size_t end = bufferSize - 1;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        text.resize(end);
     }
     return text;
 }

@@ -1,6 +1,11 @@
 #include "ini/IniDocument.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -302,21 +307,40 @@ int IniDocument::writeToFile(const std::string& path) const {
 }
 
 int IniDocument::readFromFile(const std::string& path) {
+    // Only a regular file of a sensible size is read: a FIFO or a device picked in a file dialog
+    // (or left where a settings file should be) must not block the program or fill its memory.
+    // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return INI_ERR_OPEN;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > static_cast<off_t>(kIniMaxFileSize)) {
+        return INI_ERR_OPEN;
+    }
     try {
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        if (in == nullptr) {
-            return INI_ERR_OPEN;
-        }
         std::string text;
         char chunk[8192];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-            text.append(chunk, got);
-        }
-        const bool failed = std::ferror(in) != 0;
-        std::fclose(in);
-        if (failed) {
-            return INI_ERR_OPEN;  // e.g. a directory: opened, but nothing can be read
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return INI_ERR_OPEN;
+            }
+            if (got == 0) {
+                break;
+            }
+            text.append(chunk, static_cast<std::size_t>(got));
+            if (text.size() > kIniMaxFileSize) {
+                return INI_ERR_OPEN;  // it grew while being read
+            }
         }
         parse(text);
         return 0;

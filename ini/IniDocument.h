@@ -24,6 +24,8 @@ enum IniResult : int {
 // Longest value text (escaped, without quotes) written on one line; longer values are written
 // as numbered " Line0001" pieces of this size.
 inline constexpr std::size_t kIniMaxValueLineLength = 80;
+// Files larger than this are not read: no file the program writes comes near it.
+inline constexpr std::size_t kIniMaxFileSize = 16 * 1024 * 1024;
 // Lines read back longer than this are cut; the rest of the line is dropped.
 inline constexpr std::size_t kIniMaxReadLineLength = 1024;
 
@@ -51,7 +53,7 @@ class IniDocument {
     // Atomic: 0 on success; on failure a negative IniResult and any older file stays whole.
     int writeToFile(const std::string& path) const;
     // Replaces the content: 0 on success, INI_ERR_OPEN (content unchanged) if the file cannot
-    // be opened or read.
+    // be opened or read, or is not a regular file of at most kIniMaxFileSize bytes.
     int readFromFile(const std::string& path);
     // Replaces the content with the document read from text.
     void parse(const std::string& text);

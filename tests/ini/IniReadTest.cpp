@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -267,6 +269,21 @@ TEST(IniReadFile, MissingFileOrDirectoryIsAnOpenErrorAndKeepsTheContent) {
     doc.putInt("S", "A", 1);
     EXPECT_EQ(doc.readFromFile(dir.file("missing.ini")), INI_ERR_OPEN);
     EXPECT_EQ(doc.readFromFile(dir.path().string()), INI_ERR_OPEN);
+    EXPECT_EQ(doc.toText(), "[S]\r\nA = 1\r\n\r\n");
+}
+
+// Only regular files are read: a FIFO would block the program for good, a device or a huge file
+// would fill its memory.
+TEST(IniReadFile, FifoDeviceAndOversizedFileAreOpenErrors) {
+    testing::TempDir dir;
+    IniDocument doc;
+    doc.putInt("S", "A", 1);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);
+    EXPECT_EQ(doc.readFromFile(dir.file("fifo.ini")), INI_ERR_OPEN);
+    EXPECT_EQ(doc.readFromFile("/dev/zero"), INI_ERR_OPEN);
+    testing::writeBytes(dir.file("big.ini"), "[S]\r\n");
+    std::filesystem::resize_file(dir.file("big.ini"), kIniMaxFileSize + 1);
+    EXPECT_EQ(doc.readFromFile(dir.file("big.ini")), INI_ERR_OPEN);
     EXPECT_EQ(doc.toText(), "[S]\r\nA = 1\r\n\r\n");
 }
 

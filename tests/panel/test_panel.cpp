@@ -186,6 +186,11 @@ TEST_F(MainPanelTest, StringControlReplacesAndCutsToItsLength) {
     EXPECT_EQ(model.text(connection, CONNP_STRING_PORT_NUMBER), "6000");
     model.setText(connection, CONNP_STRING_PORT_NUMBER, std::string(40, '7'));
     EXPECT_EQ(model.text(connection, CONNP_STRING_PORT_NUMBER), std::string(31, '7'));
+    // "ä" takes bytes 31 and 32: it does not fit whole and is left out, not cut in two.
+    model.setText(connection, CONNP_STRING_PORT_NUMBER, std::string(30, '7') + "\xC3\xA4" + "9");
+    EXPECT_EQ(model.text(connection, CONNP_STRING_PORT_NUMBER), std::string(30, '7'));
+    model.setText(connection, CONNP_STRING_PORT_NUMBER, std::string(29, '7') + "\xC3\xA4" + "9");
+    EXPECT_EQ(model.text(connection, CONNP_STRING_PORT_NUMBER), std::string(29, '7') + "\xC3\xA4");
 }
 
 TEST_F(MainPanelTest, DimmedAndVisibleAreSeparateAttributes) {
