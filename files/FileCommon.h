@@ -10,6 +10,11 @@ namespace qv {
 // What the parameter file and the hardware info file share: the file dialog that starts in the
 // directory of a remembered path, and the reports around choosing and writing a file.
 
+// The section and tags every file of the program begins with.
+inline constexpr const char* kGeneralSection = "GENERAL INFO";
+inline constexpr const char* kFileTypeTag = "FILE TYPE:";
+inline constexpr const char* kVersionTag = "SCOPE VERSION:";
+
 inline constexpr BilingualText kNoFileSelectedText{
     "Keine Datei ausgewaehlt! \nAktion wird nicht ausgefuehrt!",
     "No file was selected! \nProcess will not be done!"};

@@ -17,7 +17,6 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kGeneralSection = "GENERAL INFO";
 // The long form of the version: a parameter-file load takes this file as a version mismatch.
 constexpr const char* kHwInfoVersion = "QUORVANE V1.0.0";
 
@@ -62,8 +61,8 @@ void GenerateHWInfoFile(Context& ctx) {
     GetPanelValues(ctx);
 
     IniDocument doc;
-    doc.putString(kGeneralSection, "FILE TYPE:", "Hardware Initial File");
-    doc.putString(kGeneralSection, "SCOPE VERSION:", kHwInfoVersion);
+    doc.putString(kGeneralSection, kFileTypeTag, "Hardware Initial File");
+    doc.putString(kGeneralSection, kVersionTag, kHwInfoVersion);
     doc.putString(kGeneralSection, "FIRMWARE VERSION:", ctx.link.FirmwareId);
     doc.putString("HARDWARE INFO", "DATA", data);
     AppendParaToIniHandle(doc, ctx.parameterSet);

@@ -16,13 +16,11 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kGeneralSection = "GENERAL INFO";
 constexpr const char* kPositionSection = "PANEL POSITION";
 constexpr const char* kDirectoriesSection = "DIRECTORIES";
 constexpr const char* kAddressesSection = "IP ADDRESSES";
 constexpr const char* kLinkSection = "COMMUNICATION SETTINGS";
 
-constexpr const char* kFileTypeTag = "FILE TYPE:";
 constexpr const char* kFullscreenTag = "MAINPANEL FULLSCREEN";
 constexpr const char* kParameterFileTag = "PARAMETER FILE";
 constexpr const char* kHwInfoFileTag = "HARDWARE INI FILE";
@@ -206,7 +204,7 @@ void StorePanelSettings(Context& ctx) {
     IniDocument doc;
 
     doc.putString(kGeneralSection, kFileTypeTag, kPanelSettingsFileType);
-    doc.putString(kGeneralSection, "SCOPE VERSION:", kPanelVersion);
+    doc.putString(kGeneralSection, kVersionTag, kPanelVersion);
     doc.putString(kGeneralSection,
                   "PANEL ID:", cut(getText(ctx, CONNP_STRING_ID), kTextBufferSize));
     doc.putInt(kGeneralSection, "LANGUAGE",

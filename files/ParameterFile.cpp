@@ -10,9 +10,6 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kGeneralSection = "GENERAL INFO";
-constexpr const char* kFileTypeTag = "FILE TYPE:";
-constexpr const char* kVersionTag = "SCOPE VERSION:";
 constexpr const char* kParameterSection = "PARAMETER";
 constexpr std::size_t kTextBufferSize = 1024;
 

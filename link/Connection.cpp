@@ -96,10 +96,7 @@ void TryToConnect(Context& ctx) {
 
     if (s.protocol == LINK_RS232) {
         // Bytes of a server still talking must not land in the next answer.
-        if (ctx.link.tcpConnected != 0) {
-            ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
-            ctx.link.tcpConnected = 0;
-        }
+        CloseTcpLink(ctx);
         InitRS232(ctx);
     } else if (s.protocol == LINK_TCPIP) {
         InitTCP_IP(ctx);
@@ -157,10 +154,7 @@ void Disconnect(Context& ctx) {
     ctx.linkSettings.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
     // The port actually open is closed, whatever the selector shows now.
     CloseSerialLink(ctx);
-    if (ctx.link.tcpConnected != 0) {
-        ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
-        ctx.link.tcpConnected = 0;
-    }
+    CloseTcpLink(ctx);
     appendToStatusBox(ctx, ctx.text(kNoSensorConnectedText));
     setValue(ctx, MAINP_BUTTON_FILE, 1);
     setValue(ctx, MAINP_BUTTON_RAM, 0);

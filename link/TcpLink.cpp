@@ -61,6 +61,13 @@ void InitTCP_IP(Context& ctx) {
     ctx.link.tcpConnected = 0;
 }
 
+void CloseTcpLink(Context& ctx) {
+    if (ctx.link.tcpConnected != 0) {
+        ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
+        ctx.link.tcpConnected = 0;
+    }
+}
+
 int ClientTCPCB(Context& ctx, unsigned /*handle*/, int event, int /*error*/) {
     switch (event) {
         case TCP_DATAREADY:

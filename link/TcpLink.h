@@ -18,6 +18,9 @@ const BilingualText& TcpConnectErrorText(int code);
 // and tcpConnected follows it; a failure has been reported as a link error when this returns.
 void InitTCP_IP(Context& ctx);
 
+// Ends the TCP conversation if one is open.
+void CloseTcpLink(Context& ctx);
+
 // The conversation's event handler: arriving bytes go to ResponseBuffer, and the server's
 // close is reported and ends the conversation. Always works on ctx.link.tcpHandle, whatever
 // handle the platform names. Returns 0.

@@ -3,6 +3,7 @@
 #include "files/PanelSettings.h"
 #include "link/Connection.h"
 #include "link/SerialLink.h"
+#include "link/TcpLink.h"
 #include "parameters/PanelMapping.h"
 #include "ui/Callbacks.h"
 #include "ui/Help.h"
@@ -51,10 +52,7 @@ void InitAll(Context& ctx) {
 }
 
 void ShutDown(Context& ctx) {
-    if (ctx.link.tcpConnected != 0) {
-        ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
-        ctx.link.tcpConnected = 0;
-    }
+    CloseTcpLink(ctx);
     CloseSerialLink(ctx);
     ctx.serial.closeCom(ctx.linkSettings.comPort);
     if (ctx.app.mainPanel >= 0) {
