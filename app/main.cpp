@@ -1,14 +1,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "core/Context.h"
-#include "platform/PanelModel.h"
-#include "platform/qt/io/QtEventLoop.h"
-#include "platform/qt/io/QtSerialPorts.h"
-#include "platform/qt/io/QtSystem.h"
-#include "platform/qt/io/QtTcpClient.h"
-#include "platform/qt/view/QtPanelView.h"
-#include "platform/qt/view/QtPopups.h"
+#include "app/QtProgram.h"
 #include "ui/StartUp.h"
 
 namespace {
@@ -32,17 +25,8 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(defaultMessageHandler);
     QApplication::setApplicationName(QStringLiteral("quorvane-panel"));
 
-    qv::QtEventLoop events;
-    qv::QtSystem system;
-    qv::QtSerialPorts serial(events, system.projectDir());
-    qv::QtTcpClient tcp(events);
-    qv::PanelModel ui;
-    qv::QtPopups popups;
-    qv::Context ctx(qv::Platform{ui, popups, events, events, serial, tcp, system});
-    // The view watches the model from the start, so the window appears as the panel is shown.
-    // Declared after the context, it goes first: no widget event can reach a callback (which
-    // holds the context) once the context is gone.
-    qv::QtPanelView view(ui);
+    qv::QtProgram program;
+    qv::Context& ctx = program.ctx;
     if (qv::LoadMainPanel(ctx) < 0) {
         return -1;
     }

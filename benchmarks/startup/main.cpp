@@ -41,16 +41,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Context.h"
+#include "app/QtProgram.h"
 #include "launcher/SimulatedSensor.h"
 #include "parameters/Transfer.h"
-#include "platform/PanelModel.h"
-#include "platform/qt/io/QtEventLoop.h"
-#include "platform/qt/io/QtSerialPorts.h"
-#include "platform/qt/io/QtSystem.h"
-#include "platform/qt/io/QtTcpClient.h"
-#include "platform/qt/view/QtPanelView.h"
-#include "platform/qt/view/QtPopups.h"
 #include "ui/StartUp.h"
 
 namespace {
@@ -116,22 +109,15 @@ bool panelWindowExposed() {
     return false;
 }
 
-// The measured process: the panel's start-up as app/main.cpp wires it, then `exchanges` reads
-// of the parameters from the sensor's RAM onto the page. Prints one line of key=value pairs.
+// The measured process: the panel's start-up wired as quorvane-panel wires it, then `exchanges`
+// reads of the parameters from the sensor's RAM onto the page. Prints one line of key=value pairs.
 int runChild(int argc, char** argv, long exchanges) {
     const long long mainNs = nowNs();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvane-panel"));
 
-    qv::QtEventLoop events;
-    qv::QtSystem system;
-    qv::QtSerialPorts serial(events, system.projectDir());
-    qv::QtTcpClient tcp(events);
-    qv::PanelModel ui;
-    qv::QtPopups popups;
-    qv::QtPanelView view(ui);
-
-    qv::Context ctx(qv::Platform{ui, popups, events, events, serial, tcp, system});
+    qv::QtProgram program;
+    qv::Context& ctx = program.ctx;
     if (qv::LoadMainPanel(ctx) < 0) {
         std::printf("error=the panel file did not load\n");
         return 1;

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "IniFileDialog.h"
 #include "SaveFailureCases.h"
 #include "core/Controls.h"
 #include "files/HwInfoFile.h"
@@ -15,8 +14,8 @@
 #include "protocol/Crc8.h"
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"
+#include "support/QueuedReplyTest.h"
 #include "support/TempDir.h"
-#include "support/TestPanel.h"
 
 namespace qv {
 namespace {
@@ -98,34 +97,15 @@ Bytes countingBlock(std::size_t size) {
     return data;
 }
 
-// A sensor on the in-memory TCP link answering each order from its own queue of replies.
-class HwInfoFileTest : public test::PanelTest {
+// The hardware info file's runs against a sensor answering from queued replies.
+class HwInfoFileTest : public test::QueuedReplyTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
-        ctx.linkSettings.protocol = LINK_TCPIP;
-        ASSERT_EQ(test::connectReceivingTcp(ctx), 0);
-        ctx.link.tcpConnected = 1;
-        panel.tcp.onWrite([this](const Bytes& request) {
-            auto& queue = replies_[request.at(1)];
-            if (!queue.empty()) {
-                panel.tcp.deliverIn(0.01, queue.front());
-                queue.pop_front();
-            }
-        });
-        test::makeLinkWork(ctx);
+        QueuedReplyTest::SetUp();
         ctx.link.FirmwareId = kFirmwareId;
         ctx.app.hwInfoFilePath = dir.file("HardwareInitialFile.ini");
     }
 
-    void answer(std::uint8_t order, const Bytes& reply) { replies_[order].push_back(reply); }
-    std::vector<Bytes> requests() const {
-        std::vector<Bytes> sent;
-        for (const auto& w : panel.tcp.writes()) {
-            sent.push_back(w.bytes);
-        }
-        return sent;
-    }
     int dialogs() const {
         int count = 0;
         for (const auto& call : panel.popups.calls()) {
@@ -135,7 +115,6 @@ class HwInfoFileTest : public test::PanelTest {
     }
 
     testing::TempDir dir;
-    std::map<std::uint8_t, std::deque<Bytes>> replies_;
 };
 
 TEST_F(HwInfoFileTest, WritesTheSensorsRamAndBlockWithEepromSelected) {
@@ -157,16 +136,8 @@ TEST_F(HwInfoFileTest, WritesTheSensorsRamAndBlockWithEepromSelected) {
     EXPECT_EQ(ctx.link.LinkOk, 1);
 
     ASSERT_EQ(panel.popups.calls().size(), 1u);
-    const FileSelectRequest& request = panel.popups.calls()[0].request;
-    EXPECT_EQ(request.directory, dir.path().string());
-    EXPECT_EQ(request.defaultFileName, "HardwareInitialFile.ini");
-    EXPECT_EQ(request.fileTypeList, "*.ini");
-    EXPECT_EQ(request.title, "HardwareInitialFile");
-    EXPECT_EQ(request.button, FileDialogButton::Ok);
-    EXPECT_FALSE(request.restrictDirectory);
-    EXPECT_FALSE(request.restrictExtension);
-    EXPECT_TRUE(request.allowCancel);
-    EXPECT_TRUE(request.allowMakeDirectory);
+    test::expectIniFileDialog(panel.popups.calls()[0].request, dir.path().string(),
+                              "HardwareInitialFile.ini", "HardwareInitialFile");
 }
 
 TEST_F(HwInfoFileTest, ShortBlockReadsAsZerosAfterItsBytes) {

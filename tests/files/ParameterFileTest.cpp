@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IniFileDialog.h"
 #include "SaveFailureCases.h"
 #include "core/Controls.h"
 #include "files/ParameterFile.h"
@@ -108,16 +109,8 @@ TEST_F(ParameterFileTest, SaveWritesThePageAsTheFileAndRemembersIt) {
     EXPECT_EQ(readBytes(chosen), kSavedFile);
     EXPECT_EQ(ctx.app.parameterFilePath, chosen);
     ASSERT_EQ(panel.popups.calls().size(), 1u);  // the dialog, and no message after a save
-    const FileSelectRequest& request = panel.popups.calls()[0].request;
-    EXPECT_EQ(request.directory, dir.path().string());
-    EXPECT_EQ(request.defaultFileName, "Parameter.ini");
-    EXPECT_EQ(request.fileTypeList, "*.ini");
-    EXPECT_EQ(request.title, "Parameter");
-    EXPECT_EQ(request.button, FileDialogButton::Ok);
-    EXPECT_FALSE(request.restrictDirectory);
-    EXPECT_FALSE(request.restrictExtension);
-    EXPECT_TRUE(request.allowCancel);
-    EXPECT_TRUE(request.allowMakeDirectory);
+    test::expectIniFileDialog(panel.popups.calls()[0].request, dir.path().string(), "Parameter.ini",
+                              "Parameter");
 }
 
 TEST_F(ParameterFileTest, SavingOverAFileReplacesItWhole) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
 #include <vector>
 
 #include "parameters/PanelMapping.h"
@@ -12,7 +10,7 @@
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"
-#include "support/TestPanel.h"
+#include "support/QueuedReplyTest.h"
 
 namespace qv {
 namespace {
@@ -39,33 +37,8 @@ const Bytes kReadRamShort = {0x55, 0x02, 0x00, 0x00, 0x04, 0x00,
 const Bytes kReadRamLong = {0x55, 0x02, 0x00, 0x00, 0x0C, 0x00, 0x0B, 0xF3, 0x00, 0x00,
                             0xE8, 0x03, 0x0A, 0x00, 0x21, 0x01, 0x09, 0x09, 0x09, 0x09};
 
-// A sensor on the in-memory TCP link that answers each order from its own queue of replies
-// shortly after the request; an order with nothing queued gets no answer.
-class TransferTest : public test::PanelTest {
+class TransferTest : public test::QueuedReplyTest {
   protected:
-    void SetUp() override {
-        PanelTest::SetUp();
-        ctx.linkSettings.protocol = LINK_TCPIP;
-        ASSERT_EQ(test::connectReceivingTcp(ctx), 0);
-        ctx.link.tcpConnected = 1;
-        panel.tcp.onWrite([this](const Bytes& request) {
-            auto& queue = replies_[request.at(1)];
-            if (!queue.empty()) {
-                panel.tcp.deliverIn(0.01, queue.front());
-                queue.pop_front();
-            }
-        });
-        test::makeLinkWork(ctx);
-    }
-
-    void answer(std::uint8_t order, const Bytes& reply) { replies_[order].push_back(reply); }
-    std::vector<Bytes> requests() const {
-        std::vector<Bytes> sent;
-        for (const auto& w : panel.tcp.writes()) {
-            sent.push_back(w.bytes);
-        }
-        return sent;
-    }
     void showOnPage(const ParameterSet& set) {
         ctx.parameterSet = set;
         ShowParameterSet(ctx);
@@ -75,8 +48,6 @@ class TransferTest : public test::PanelTest {
                panel.dimmed(ctx.app.connectionPage, CONNP_BUTTON_CHANGE_BAUDRATE) &&
                panel.dimmed(ctx.app.connectionPage, CONNP_BUTTON_GEN_HW_INFO_FILE);
     }
-
-    std::map<std::uint8_t, std::deque<Bytes>> replies_;
 };
 
 TEST_F(TransferTest, WorkedExampleGoesOutAsItsSixteenBytes) {

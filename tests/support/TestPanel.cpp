@@ -17,11 +17,13 @@ bool loadMainPanel(Context& ctx) {
     return ctx.app.connectionPage > 0 && ctx.app.parameterPage > 0;
 }
 
-TestPanel::TestPanel() {
+TestPanel::TestPanel(bool loadPanel) {
     // Addressing a control on a panel that does not have it is always a fault of the code under
     // test.
     ui.setMisuseHandler([](const std::string& what) { ADD_FAILURE() << what; });
-    loadMainPanel(ctx);
+    if (loadPanel) {
+        loadMainPanel(ctx);
+    }
 }
 
 std::string TestPanel::statusBox() const {

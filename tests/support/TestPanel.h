@@ -33,7 +33,8 @@ std::string resourcePath(const std::string& fileName);
 bool loadMainPanel(Context& ctx);
 
 struct TestPanel {
-    TestPanel();
+    // Without `loadPanel` the model stays empty, for tests of start-up itself.
+    explicit TestPanel(bool loadPanel = true);
 
     bool loaded() const {
         return ctx.app.mainPanel > 0 && ctx.app.connectionPage > 0 && ctx.app.parameterPage > 0;

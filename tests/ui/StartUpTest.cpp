@@ -34,7 +34,6 @@ class StartUpTest : public ::testing::Test {
             fs::copy_file(resourcePath(name), dir.path() / name);
         }
         system.setProjectDir(dir.path().string());
-        ui.setMisuseHandler([](const std::string& what) { ADD_FAILURE() << what; });
         sensor.listenOnSerial(1);
         sensor.listenOnTcp();
     }
@@ -50,14 +49,14 @@ class StartUpTest : public ::testing::Test {
     std::string statusBox() const { return ui.text(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS); }
 
     qv::testing::TempDir dir;
-    FakeClock clock;
-    FakeEventLoop events{clock};
-    ScriptedPopups popups;
-    InMemorySerialPorts serial{events};
-    InMemoryTcpClient tcp{events};
-    NullSystem system;
-    PanelModel ui;
-    Context ctx{Platform{ui, popups, events, clock, serial, tcp, system}};
+    TestPanel panel{false};
+    FakeEventLoop& events = panel.events;
+    ScriptedPopups& popups = panel.popups;
+    InMemorySerialPorts& serial = panel.serial;
+    InMemoryTcpClient& tcp = panel.tcp;
+    NullSystem& system = panel.system;
+    PanelModel& ui = panel.ui;
+    Context& ctx = panel.ctx;
     FakeSensor sensor{serial, tcp};
 };
 
