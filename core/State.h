@@ -37,6 +37,9 @@ struct LinkSettings {
     std::string serverName;         // at most 255 characters
     std::string portText = "5000";  // at most 31 characters
     std::int32_t tcpPort = 0;       // derived from portText at every connection attempt
+    // A device to open instead of the one comPort stands for; empty in the panel, which names
+    // ports by number only. comPort then only tells the port apart.
+    std::string comDevice;
 };
 
 // The state of the link.

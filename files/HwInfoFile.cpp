@@ -35,7 +35,7 @@ std::string HwInfoDataText(const std::uint8_t* data, std::size_t count) {
     return text;
 }
 
-void GenerateHWInfoFile(Context& ctx) {
+HwInfoResult GenerateHWInfoFile(Context& ctx) {
     // GetPara reports a failure only through LinkOk, so it must start out set.
     ctx.link.LinkOk = 1;
     const MemoryTarget selected = ctx.app.memoryTarget;
@@ -44,19 +44,19 @@ void GenerateHWInfoFile(Context& ctx) {
     GetPara(ctx);
     ctx.app.memoryTarget = selected;
     if (ctx.link.LinkOk == 0) {
-        return;
+        return HwInfoResult::LinkFailed;
     }
 
     FillTxBuf(ctx, ReadHwInfo, kReadHwInfoParameter, 0);
     if (DataExchange(ctx, kHeaderSize) != 1 || ctx.link.LinkOk == 0) {
-        return;
+        return HwInfoResult::LinkFailed;
     }
     const std::string data =
         HwInfoDataText(&ctx.proto.ResponseBuffer[kHeaderSize], ctx.proto.ResponseHeader.length);
 
     if (SelectIniFile(ctx, ctx.app.hwInfoFilePath, kHwInfoFileName, "HardwareInitialFile") <= 0) {
         appendToStatusBox(ctx, std::string(ctx.text(kNoFileSelectedText)) + "\n\n");
-        return;
+        return HwInfoResult::NoFileSelected;
     }
     GetPanelValues(ctx);
 
@@ -70,9 +70,10 @@ void GenerateHWInfoFile(Context& ctx) {
     const int written = doc.writeToFile(path);
     if (written != 0) {
         appendToStatusBox(ctx, WriteFailureText(ctx.app.language, path, written) + "\n\n");
-        return;
+        return HwInfoResult::WriteFailed;
     }
     appendToStatusBox(ctx, std::string(ctx.text(kFileSavedText)) + "\n" + path + "\n\n");
+    return HwInfoResult::Saved;
 }
 
 }  // namespace qv

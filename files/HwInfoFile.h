@@ -22,9 +22,11 @@ inline constexpr BilingualText kFileSavedText{"Datei wurde gespeichert!", "File 
 // are not used.
 std::string HwInfoDataText(const std::uint8_t* data, std::size_t count);
 
+enum class HwInfoResult { Saved, LinkFailed, NoFileSelected, WriteFailed };
+
 // Reads the sensor's RAM parameters onto the page and its hardware block, lets the operator
 // choose the file and writes it. Every outcome is reported in the status box: a failed
 // exchange by the exchange itself, a cancelled dialog, the saved file, or a write that failed.
-void GenerateHWInfoFile(Context& ctx);
+HwInfoResult GenerateHWInfoFile(Context& ctx);
 
 }  // namespace qv

@@ -61,9 +61,9 @@ void AppendParaToIniHandle(IniDocument& doc, const ParameterSet& set) {
     }
 }
 
-void AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc) {
+int AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc) {
     std::string missing = ctx.text(kMissingItemsText);
-    bool anyMissing = false;
+    int missingCount = 0;
     for (const ParameterItem& item : kParameterItems) {
         std::int32_t value = 0;
         if (doc.getInt(kParameterSection, item.tag, value) == INI_FOUND) {
@@ -72,12 +72,13 @@ void AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc) {
             ctx.parameterSet.*item.field = item.defaultValue;
             missing += item.tag;
             missing += "\n";
-            anyMissing = true;
+            ++missingCount;
         }
     }
-    if (anyMissing) {
+    if (missingCount != 0) {
         message(ctx, missing);
     }
+    return missingCount;
 }
 
 void SendParaToFile(Context& ctx) {
@@ -86,15 +87,19 @@ void SendParaToFile(Context& ctx) {
         return;
     }
     GetPanelValues(ctx);
-    IniDocument doc;
-    doc.putString(kGeneralSection, kFileTypeTag, kParameterFileType);
-    doc.putString(kGeneralSection, kVersionTag, kPanelVersion);
-    AppendParaToIniHandle(doc, ctx.parameterSet);
     const std::string& path = ctx.app.parameterFilePath;
-    const int written = doc.writeToFile(path);
+    const int written = WriteParameterFile(path, ctx.parameterSet);
     if (written != 0) {
         message(ctx, WriteFailureText(ctx.app.language, path, written));
     }
+}
+
+int WriteParameterFile(const std::string& path, const ParameterSet& set) {
+    IniDocument doc;
+    doc.putString(kGeneralSection, kFileTypeTag, kParameterFileType);
+    doc.putString(kGeneralSection, kVersionTag, kPanelVersion);
+    AppendParaToIniHandle(doc, set);
+    return doc.writeToFile(path);
 }
 
 void ReadParaFromFile(Context& ctx) {
@@ -108,17 +113,19 @@ void ReadParaFromFile(Context& ctx) {
         // A file that cannot be read is a document without items: the questions and the
         // defaults say what it lacked.
         doc.readFromFile(ctx.app.parameterFilePath);
-        const bool accepted = (generalInfo(doc, kFileTypeTag) == kParameterFileType ||
-                               confirm(ctx, kNotAParameterFileQuestion)) &&
-                              (generalInfo(doc, kVersionTag) == kPanelVersion ||
-                               confirm(ctx, kVersionMismatchQuestion));
-        if (accepted) {
-            AcquireParaFromIniHandle(ctx, doc);
-        } else {
+        if (TakeParameterFile(ctx, doc) < 0) {
             message(ctx, ctx.text(kNothingReadText));
         }
     }
     ShowParameterSet(ctx);
+}
+
+int TakeParameterFile(Context& ctx, const IniDocument& doc) {
+    const bool accepted =
+        (generalInfo(doc, kFileTypeTag) == kParameterFileType ||
+         confirm(ctx, kNotAParameterFileQuestion)) &&
+        (generalInfo(doc, kVersionTag) == kPanelVersion || confirm(ctx, kVersionMismatchQuestion));
+    return accepted ? AcquireParaFromIniHandle(ctx, doc) : -1;
 }
 
 }  // namespace qv

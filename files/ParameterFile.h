@@ -24,7 +24,19 @@ void ReadParaFromFile(Context& ctx);
 void AppendParaToIniHandle(IniDocument& doc, const ParameterSet& set);
 
 // Takes the four "PARAMETER" items of `doc` into ctx.parameterSet (their low 16 bits); one that
-// is missing or not an integer gets its default, and one pop-up names all such items.
-void AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc);
+// is missing or not an integer gets its default, and one pop-up names all such items. Returns
+// how many items got their default.
+int AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc);
+
+// The halves of SendParaToFile and ReadParaFromFile that need neither the dialog nor the page.
+
+// Writes `set` as a parameter file to `path`, replacing it whole; the INI layer's result
+// (0 written, else why not, for WriteFailureText).
+int WriteParameterFile(const std::string& path, const ParameterSet& set);
+
+// Takes the parameters of a parameter file already read into `doc`, asking first when its type
+// or version is not this panel's. Returns -1 when a question was answered No (nothing taken),
+// else how many items got their default.
+int TakeParameterFile(Context& ctx, const IniDocument& doc);
 
 }  // namespace qv

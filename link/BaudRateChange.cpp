@@ -9,20 +9,21 @@
 
 namespace qv {
 
-void ChangeBaudrate(Context& ctx) {
+ConnectResult ChangeBaudrate(Context& ctx) {
     ctx.linkSettings.baudIndex = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_BAUDRATE));
     appendToStatusBox(ctx, ctx.text(kChangeBaudrateStartText));
     FillTxBuf(ctx, SetBaudrate, ctx.linkSettings.baudIndex, 0);
     if (DataExchange(ctx, kHeaderSize) != 1) {
-        return;
+        return ConnectResult::NoAnswer;
     }
     appendToStatusBox(ctx, ctx.text(kChangeBaudrateSuccessText));
     InitRS232(ctx);
     ctx.link.LinkOk = 1;
-    TryToConnect(ctx);
+    const ConnectResult result = TryToConnect(ctx);
     if (ctx.link.LinkOk == 1) {
         appendToStatusBox(ctx, ctx.text(kConfirmBaudrateText));
     }
+    return result;
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include "core/BilingualText.h"
 #include "core/Context.h"
+#include "link/Connection.h"
 
 namespace qv {
 
@@ -15,6 +16,8 @@ inline constexpr BilingualText kConfirmBaudrateText{
 // Tells the sensor on the serial link to use the rate selected in CONNP_EDIT_BAUDRATE (the order
 // goes out at the old rate), reopens the port at the new rate and connects again. The sensor
 // does not keep the rate by itself, so a successful change ends with a reminder to store it.
-void ChangeBaudrate(Context& ctx);
+// Gives NoAnswer when the order was not answered (the port then stays at the old rate), else
+// the result of connecting again.
+ConnectResult ChangeBaudrate(Context& ctx);
 
 }  // namespace qv

@@ -80,7 +80,7 @@ void CloseOrOffline(Context& ctx, const std::string& message) {
     }
 }
 
-void TryToConnect(Context& ctx) {
+ConnectResult TryToConnect(Context& ctx) {
     // The port of the previous attempt, even if the selector shows another one by now.
     CloseSerialLink(ctx);
     appendToStatusBox(ctx, ctx.text(kTryToConnectText));
@@ -102,32 +102,32 @@ void TryToConnect(Context& ctx) {
         InitTCP_IP(ctx);
     }
     if (ctx.link.LinkOpenResult >= 0) {
-        CheckComLine(ctx);
-        return;
+        return CheckComLine(ctx);
     }
     CloseOrOffline(ctx, couldNotConnect(ctx));
+    return ConnectResult::LinkNotOpened;
 }
 
-void CheckComLine(Context& ctx) {
+ConnectResult CheckComLine(Context& ctx) {
     auto& proto = ctx.proto;
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
     if (DataExchange(ctx, kHeaderSize) != 1) {
         CloseOrOffline(ctx, couldNotConnect(ctx));
-        return;
+        return ConnectResult::NoAnswer;
     }
     ctx.link.FirmwareId = boundedText(&proto.ResponseBuffer[kHeaderSize], kFirmwareIdLength);
     const FirmwareIdentity id = SplitFirmwareId(ctx.link.FirmwareId);
     if (id.version() != kPanelFirmwareVersion) {
         CloseOrOffline(
             ctx, ctx.text(kFirmwareMismatchText) + id.version() + "\n\n" + couldNotConnect(ctx));
-        return;
+        return ConnectResult::FirmwareRefused;
     }
     appendToStatusBox(ctx, id.shown());
 
     FillTxBuf(ctx, ReadSerialNumber, 0, 0);
     if (DataExchange(ctx, kHeaderSize) != 1) {
         CloseOrOffline(ctx, couldNotConnect(ctx));
-        return;
+        return ConnectResult::NoAnswer;
     }
     const std::size_t nameLength =
         std::min<std::size_t>(proto.ResponseHeader.length, kSensorNameLength);
@@ -141,12 +141,13 @@ void CheckComLine(Context& ctx) {
     GetPara(ctx);
     if (ctx.link.LinkOk == 1) {
         undimLinkDependentButtons(ctx);
-        return;
+        return ConnectResult::Connected;
     }
     // The sensor answered the handshake but not the parameter read, which has reported. Leave
     // the operator a way on: connect again, or go offline.
     setDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT, false);
     setDimmed(ctx, CONNP_BUTTON_DISCONNECT, false);
+    return ConnectResult::ParametersNotRead;
 }
 
 void Disconnect(Context& ctx) {

@@ -45,14 +45,25 @@ struct FirmwareIdentity {
 };
 FirmwareIdentity SplitFirmwareId(const std::string& identity);
 
+// How a connection attempt ended. The window needs no more than LinkOk; a program without one
+// tells its caller which step failed.
+enum class ConnectResult {
+    Connected,          // handshake and parameter read done; LinkOk is 1
+    LinkNotOpened,      // the serial port or the TCP conversation could not be opened
+    NoAnswer,           // the identity or the name and serial number did not come
+    FirmwareRefused,    // the sensor's version is not the panel's
+    ParametersNotRead,  // the handshake passed but the parameter read failed
+};
+
 // One connection attempt: closes what is open, reads the link settings from the connection
-// page, opens the chosen link and runs the handshake. On failure the operator chooses between
-// closing the program and working offline.
-void TryToConnect(Context& ctx);
+// page (LinkSettings::comDevice, which the page does not show, is kept), opens the chosen link
+// and runs the handshake. On failure the operator chooses between closing the program and
+// working offline.
+ConnectResult TryToConnect(Context& ctx);
 
 // The handshake on an open link: firmware identity, name and serial number, then the
 // parameters. Leaves LinkOk 1 and the link-dependent buttons usable only when all of it worked.
-void CheckComLine(Context& ctx);
+ConnectResult CheckComLine(Context& ctx);
 
 // Closes the link and enters the offline state: FILE as the memory target, only connecting,
 // sending, getting and the baud-rate ring usable.

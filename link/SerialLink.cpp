@@ -46,9 +46,9 @@ void InitRS232(Context& ctx) {
     // Closing a port that is not open does no harm; its result tells nothing useful.
     ctx.serial.closeCom(port);
     const long rate = BaudRateForIndex(ctx.linkSettings.baudIndex);
-    ctx.link.LinkOpenResult =
-        ctx.serial.openComConfig(port, "", rate, PARITY_NONE, kSerialDataBits, kSerialStopBits,
-                                 kSerialQueueSize, kSerialQueueSize);
+    ctx.link.LinkOpenResult = ctx.serial.openComConfig(
+        port, ctx.linkSettings.comDevice, rate, PARITY_NONE, kSerialDataBits, kSerialStopBits,
+        kSerialQueueSize, kSerialQueueSize);
     if (ctx.link.LinkOpenResult >= 0) {
         ctx.link.openComPort = static_cast<std::uint16_t>(port);
         ctx.serial.setComTime(port, kSerialTimeoutSeconds);

@@ -51,46 +51,60 @@ std::string PlausibilityReport(int language, std::uint16_t count, const Bilingua
 
 void SendPara(Context& ctx) {
     GetPanelValues(ctx);
-    const auto payload = EncodeParameterSet(ctx.parameterSet);
+    WriteParameterSet(ctx, ctx.parameterSet);
+}
+
+int WriteParameterSet(Context& ctx, const ParameterSet& set) {
+    const auto payload = EncodeParameterSet(set);
     std::copy(payload.begin(), payload.end(), ctx.proto.RequestFrame.begin() + kHeaderSize);
     FillTxBuf(ctx, WriteRam, 0, kParameterPayloadSize);
     if (DataExchange(ctx, kHeaderSize + kParameterPayloadSize) != 1) {
-        return;
+        return -1;
     }
-    if (ctx.proto.ResponseHeader.parameter != 0) {
+    const std::uint16_t reset = ctx.proto.ResponseHeader.parameter;
+    if (reset != 0) {
         setStatusMessage(ctx,
-                         PlausibilityReport(ctx.app.language, ctx.proto.ResponseHeader.parameter,
-                                            kWriteRamPlausibilityText));
+                         PlausibilityReport(ctx.app.language, reset, kWriteRamPlausibilityText));
         SetTimeout(ctx);
     }
     // The sensor keeps what it accepted into RAM, so it is stored even after a report.
     if (ctx.app.memoryTarget == MemoryTarget::Eeprom) {
         FillTxBuf(ctx, StoreEeprom, 0, 0);
-        DataExchange(ctx, kHeaderSize);
+        if (DataExchange(ctx, kHeaderSize) != 1) {
+            return -1;
+        }
     }
+    return reset;
 }
 
 void GetPara(Context& ctx) {
+    if (ReadParameterSet(ctx) >= 0) {
+        ShowParameterSet(ctx);
+    }
+}
+
+int ReadParameterSet(Context& ctx) {
+    std::uint16_t reset = 0;
     if (ctx.app.memoryTarget == MemoryTarget::Eeprom) {
         FillTxBuf(ctx, LoadEeprom, 0, 0);
         if (DataExchange(ctx, kHeaderSize) != 1) {
-            return;
+            return -1;
         }
-        if (ctx.proto.ResponseHeader.parameter != 0) {
+        reset = ctx.proto.ResponseHeader.parameter;
+        if (reset != 0) {
             showConnectionPage(ctx);
             setStatusMessage(
-                ctx, PlausibilityReport(ctx.app.language, ctx.proto.ResponseHeader.parameter,
-                                        kLoadEepromPlausibilityText));
+                ctx, PlausibilityReport(ctx.app.language, reset, kLoadEepromPlausibilityText));
             appendToStatusBox(ctx, ctx.proto.StatusMessage);
         }
     }
     FillTxBuf(ctx, ReadRam, 0, 0);
     if (DataExchange(ctx, kHeaderSize) != 1) {
-        return;
+        return -1;
     }
     // Bytes the sensor did not send read as 0: the buffer is cleared before every exchange.
     ctx.parameterSet = DecodeParameterSet(&ctx.proto.ResponseBuffer[kHeaderSize]);
-    ShowParameterSet(ctx);
+    return reset;
 }
 
 }  // namespace qv

@@ -36,4 +36,15 @@ void SendPara(Context& ctx);
 // then RAM is read and shown.
 void GetPara(Context& ctx);
 
+// The wire half of SendPara, for a set that need not come from the page: `set` -> sensor RAM,
+// then the EEPROM store when that is the memory target. Reports as SendPara does. Returns how
+// many fields the sensor's plausibility check reset, or -1 when the write or the store was not
+// answered.
+int WriteParameterSet(Context& ctx, const ParameterSet& set);
+
+// The wire half of GetPara: the sensor's parameters into ctx.parameterSet as they came, without
+// touching the page. Reports as GetPara does. Returns how many fields the sensor reset while
+// loading its EEPROM (0 with RAM as the memory target), or -1 when an exchange failed.
+int ReadParameterSet(Context& ctx);
+
 }  // namespace qv

@@ -134,11 +134,29 @@ bool readControl(const IniDocument& doc, const std::string& section, ControlStat
 
 }  // namespace
 
+namespace {
+
+bool readPanelDocument(const IniDocument& doc, int resource, std::vector<PanelState>& panels);
+
+}  // namespace
+
 bool readPanelFile(const std::string& path, int resource, std::vector<PanelState>& panels) {
     IniDocument doc;
     if (doc.readFromFile(path) != 0) {
         return false;
     }
+    return readPanelDocument(doc, resource, panels);
+}
+
+bool readPanelText(const std::string& text, int resource, std::vector<PanelState>& panels) {
+    IniDocument doc;
+    doc.parse(text);
+    return readPanelDocument(doc, resource, panels);
+}
+
+namespace {
+
+bool readPanelDocument(const IniDocument& doc, int resource, std::vector<PanelState>& panels) {
     const std::vector<std::string> sections = doc.sectionNames();
 
     std::string topName;
@@ -221,6 +239,8 @@ bool readPanelFile(const std::string& path, int resource, std::vector<PanelState
     }
     return true;
 }
+
+}  // namespace
 
 bool applyLanguageFile(const std::string& path, const std::vector<PanelState*>& panels) {
     IniDocument doc;

@@ -27,6 +27,8 @@ namespace qv {
 // its panel in `panels` until the caller gives out handles. False when the file is missing,
 // unreadable or malformed; `panels` is then unspecified.
 bool readPanelFile(const std::string& path, int resource, std::vector<PanelState>& panels);
+// The same from the text of a panel file, for a program that carries its panel built in.
+bool readPanelText(const std::string& text, int resource, std::vector<PanelState>& panels);
 
 // A language file holds one section per panel or control name, with the texts to replace:
 // TITLE (panels; a tab page's title is its tab label), LABEL, TOOLTIP and "ITEM n" (ring

@@ -144,7 +144,22 @@ PanelModel::~PanelModel() = default;
 
 int PanelModel::loadPanel(int parent, const std::string& path, int resource) {
     std::vector<PanelState> loaded;
-    if (!readPanelFile(path, resource, loaded) || loaded.empty()) {
+    if (!readPanelFile(path, resource, loaded)) {
+        return PANEL_ERR_FILE;
+    }
+    return addLoaded(parent, loaded);
+}
+
+int PanelModel::loadPanelText(int parent, const std::string& text, int resource) {
+    std::vector<PanelState> loaded;
+    if (!readPanelText(text, resource, loaded)) {
+        return PANEL_ERR_FILE;
+    }
+    return addLoaded(parent, loaded);
+}
+
+int PanelModel::addLoaded(int parent, std::vector<PanelState>& loaded) {
+    if (loaded.empty()) {
         return PANEL_ERR_FILE;
     }
     for (PanelState& p : loaded) {

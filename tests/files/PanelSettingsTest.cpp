@@ -130,7 +130,7 @@ TEST_F(PanelSettingsTest, StoreWritesEveryItemInOrderAndTheLinkControlsWin) {
     setValue(ctx, CONNP_EDIT_BAUDRATE, 4);
     setText(ctx, CONNP_STRING_IP_ADRESS, "192.168.0.17");
     setText(ctx, CONNP_STRING_PORT_NUMBER, "5000");
-    ctx.linkSettings = LinkSettings{LINK_RS232, 9, 2, "old", "1", 0};
+    ctx.linkSettings = LinkSettings{LINK_RS232, 9, 2, "old", "1", 0, ""};
 
     StorePanelSettings(ctx);
 

@@ -199,4 +199,14 @@ int InMemorySerialPorts::locateCom(std::vector<int>& ports, int capacity) {
     return static_cast<int>(ports.size());
 }
 
+SerialPortDetails InMemorySerialPorts::describeCom(int port) {
+    const auto it = details_.find(port);
+    if (it != details_.end()) {
+        return it->second;
+    }
+    SerialPortDetails details;
+    details.device = "COM" + std::to_string(port);
+    return details;
+}
+
 }  // namespace qv::test

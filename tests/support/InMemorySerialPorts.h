@@ -80,8 +80,12 @@ class InMemorySerialPorts : public SerialPorts {
     int getInQLen(int port) override;
     int getComStat(int port) override;
     int locateCom(std::vector<int>& ports, int capacity) override;
+    // The details set with setDetails; only the device number otherwise.
+    SerialPortDetails describeCom(int port) override;
+    void setDetails(int port, const SerialPortDetails& details) { details_[port] = details; }
 
   private:
+    std::map<int, SerialPortDetails> details_;
     struct Port {
         bool open = false;
         int openResult = 0;

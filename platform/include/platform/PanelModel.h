@@ -137,6 +137,8 @@ class PanelModel {
     // Returns the panel handle, or PANEL_ERR_FILE when the file is missing, unreadable or
     // has no such panel.
     int loadPanel(int parent, const std::string& path, int resource);
+    // The same from the text of a panel file.
+    int loadPanelText(int parent, const std::string& text, int resource);
     // Frees a top-level panel with its tab pages and controls.
     int discardPanel(int panel);
 
@@ -232,6 +234,8 @@ class PanelModel {
 
   private:
     struct Impl;
+    // Gives out handles to freshly read panels (the top-level one first) and keeps them.
+    int addLoaded(int parent, std::vector<PanelState>& loaded);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -20,6 +20,20 @@ enum SerialError : int {
 
 enum SerialParity : int { PARITY_NONE = 0, PARITY_ODD = 1, PARITY_EVEN = 2 };
 
+// What the system knows of the device behind a port number; an empty text or a negative id
+// means unknown.
+struct SerialPortDetails {
+    std::string device;  // the device the number stands for, e.g. "/dev/ttyUSB0" or "COM3"
+    std::string description;
+    std::string manufacturer;
+    std::string serialNumber;
+    int vendorId = -1;
+    int productId = -1;
+    // A name of the device that survives re-plugging and renumbering, e.g. its link in
+    // /dev/serial/by-id.
+    std::string stableName;
+};
+
 // Serial ports addressed by number (1 is COM1). The program holds no handle.
 class SerialPorts {
   public:
@@ -51,6 +65,8 @@ class SerialPorts {
 
     // Fills `ports` with the numbers of the ports present, at most `capacity`; returns the count.
     virtual int locateCom(std::vector<int>& ports, int capacity) = 0;
+    // What the system knows of the device that number `port` stands for.
+    virtual SerialPortDetails describeCom(int port) = 0;
 };
 
 }  // namespace qv

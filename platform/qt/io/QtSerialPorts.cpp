@@ -96,8 +96,10 @@ struct QtSerialPorts::Port {
     bool lost = false;
 };
 
-QtSerialPorts::QtSerialPorts(EventLoop& events, std::string programDir)
-    : events_(events), programDir_(std::move(programDir)) {}
+QtSerialPorts::QtSerialPorts(EventLoop& events, std::string programDir, std::string stableNamesDir)
+    : events_(events),
+      programDir_(std::move(programDir)),
+      stableNamesDir_(std::move(stableNamesDir)) {}
 
 QtSerialPorts::~QtSerialPorts() = default;
 
@@ -430,6 +432,43 @@ int QtSerialPorts::locateCom(std::vector<int>& ports, int capacity) {
         ports.push_back(n);
     }
     return static_cast<int>(ports.size());
+}
+
+SerialPortDetails QtSerialPorts::describeCom(int port) {
+    SerialPortDetails details;
+    details.device = devicePath(port);
+    if (details.device.empty()) {
+        return details;
+    }
+    const QString device = QString::fromStdString(details.device);
+    // A ports/ entry may name the device through a link; the system lists it by its real name.
+    QString real = QFileInfo(device).canonicalFilePath();
+    if (real.isEmpty()) {
+        real = device;
+    }
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.systemLocation() != real && info.systemLocation() != device) {
+            continue;
+        }
+        details.description = info.description().toStdString();
+        details.manufacturer = info.manufacturer().toStdString();
+        details.serialNumber = info.serialNumber().toStdString();
+        if (info.hasVendorIdentifier()) {
+            details.vendorId = info.vendorIdentifier();
+        }
+        if (info.hasProductIdentifier()) {
+            details.productId = info.productIdentifier();
+        }
+        break;
+    }
+    const QDir stable(QString::fromStdString(stableNamesDir_));
+    for (const QFileInfo& entry : stable.entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
+        if (entry.isSymLink() && entry.canonicalFilePath() == real) {
+            details.stableName = entry.absoluteFilePath().toStdString();
+            break;
+        }
+    }
+    return details;
 }
 
 }  // namespace qv

@@ -31,7 +31,9 @@ enum SerialStatusBit : int {
 // On Windows number n is COMn.
 class QtSerialPorts : public SerialPorts {
   public:
-    QtSerialPorts(EventLoop& events, std::string programDir);
+    // `stableNamesDir` holds the system's stable links to serial devices.
+    QtSerialPorts(EventLoop& events, std::string programDir,
+                  std::string stableNamesDir = "/dev/serial/by-id");
     ~QtSerialPorts() override;
     QtSerialPorts(const QtSerialPorts&) = delete;
     QtSerialPorts& operator=(const QtSerialPorts&) = delete;
@@ -48,6 +50,7 @@ class QtSerialPorts : public SerialPorts {
     int getInQLen(int port) override;
     int getComStat(int port) override;
     int locateCom(std::vector<int>& ports, int capacity) override;
+    SerialPortDetails describeCom(int port) override;
 
     // The device that number `port` stands for, whether or not it is present; empty when the
     // number stands for none.
@@ -63,6 +66,7 @@ class QtSerialPorts : public SerialPorts {
 
     EventLoop& events_;
     std::string programDir_;
+    std::string stableNamesDir_;
     std::map<int, std::unique_ptr<Port>> ports_;
     std::uint64_t nextId_ = 1;
 };
