@@ -50,6 +50,7 @@ struct LinkState {
     std::int32_t LinkOpenResult = 0;
     std::string FirmwareId;  // at most 72 characters
     std::string SensorName;  // at most 255 characters
+    std::uint16_t SerialNumber = 0;  // of the last handshake that got this far
     // The serial port this program has open (0: none), whatever CONNP_EDIT_COM_PORT shows now.
     std::uint16_t openComPort = 0;
     unsigned tcpHandle = 0;

@@ -132,6 +132,7 @@ ConnectResult CheckComLine(Context& ctx) {
     const std::size_t nameLength =
         std::min<std::size_t>(proto.ResponseHeader.length, kSensorNameLength);
     ctx.link.SensorName = boundedText(&proto.ResponseBuffer[kHeaderSize], nameLength);
+    ctx.link.SerialNumber = proto.ResponseHeader.parameter;
     appendToStatusBox(ctx, std::string("\n") + kSensorLabel + ctx.link.SensorName);
     appendToStatusBox(ctx, std::string("\n") + ctx.text(kSerialNumberLabel) +
                                std::to_string(proto.ResponseHeader.parameter));

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/State.h"
+
+namespace qv::cli {
+
+// The exit codes, as --help and the README list them.
+enum ExitCode : int {
+    kExitDone = 0,
+    kExitLinkFailure = 1,  // the link or the protocol failed; the panel's report is on stderr
+    kExitUsage = 2,
+    kExitFirmwareRefused = 3,
+    kExitParametersReset = 4,  // the sensor's plausibility check reset parameters
+    kExitFileFailure = 5,      // a file could not be read or written
+};
+
+enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud };
+
+enum class LinkKind { None, Tcp, Serial };
+
+inline constexpr int kDefaultTcpPort = 5000;
+inline constexpr int kMaxComPort = 255;                // the connection page's limit
+inline constexpr std::uint16_t kDefaultBaudIndex = 4;  // 115200 bit/s
+
+struct Options {
+    Command command = Command::None;
+    std::string commandName;
+    bool help = false;
+
+    LinkKind link = LinkKind::None;
+    std::string host;
+    int tcpPort = kDefaultTcpPort;
+    int comPort = 0;        // a number as the panel uses it, or 0 with comDevice
+    std::string comDevice;  // a device path, taken as it is
+    std::uint16_t baudIndex = kDefaultBaudIndex;
+
+    int language = LANGUAGE_ENGLISH;
+    bool json = false;
+    bool quiet = false;
+    bool force = false;
+
+    MemoryTarget memory = MemoryTarget::Ram;  // get --from, send --to
+    std::string outputFile;                   // -o
+    std::string inputFile;                    // send FILE
+    std::optional<std::uint16_t> mode, onTime, offTime, outs;
+    std::uint16_t newBaudIndex = kDefaultBaudIndex;  // set-baud RATE
+    bool store = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the arguments were understood
+};
+
+// The language of the reports when --lang is not given: German when the locale's language
+// (LC_ALL, else LC_MESSAGES, else LANG) is German, English otherwise.
+int LanguageFromLocale(const char* lcAll, const char* lcMessages, const char* lang);
+
+// Understands the arguments after the program name. Options may stand before or after the
+// command. `defaultLanguage` applies unless --lang says otherwise.
+ParseResult ParseArguments(const std::vector<std::string>& args, int defaultLanguage);
+
+// The index of a rate in the panel's baud-rate table, or -1 when the rate is not one of them.
+int BaudIndexForRate(long rate);
+
+// What --help prints.
+const char* UsageText();
+
+}  // namespace qv::cli
