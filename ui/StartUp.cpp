@@ -13,7 +13,7 @@ namespace qv {
 
 int LoadMainPanel(Context& ctx) {
     ctx.app.projectDir = ctx.system.projectDir();
-    const std::string panelFile = ctx.app.projectDir + "/" + kPanelFileName;
+    const std::string panelFile = ctx.system.dataDir() + "/" + kPanelFileName;
     ctx.app.mainPanel = ctx.ui.loadPanel(0, panelFile, MAINP);
     if (ctx.app.mainPanel < 0) {
         return -1;

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     NoPopups popups;
     qv::Context ctx(qv::Platform{ui, popups, events, events, serial, tcp, system});
     ctx.app.language = qv::LANGUAGE_ENGLISH;
-    const std::string panelFile = system.projectDir() + "/QuorvaneV10.uir";
+    const std::string panelFile = system.dataDir() + "/QuorvaneV10.uir";
     ctx.app.mainPanel = ui.loadPanel(0, panelFile, qv::MAINP);
     if (ctx.app.mainPanel < 0) {
         return fail("cannot load " + panelFile);

@@ -217,6 +217,10 @@ TEST(NullSystemTest, KnowsOnlyTheFilesAdded) {
     EXPECT_EQ(system.projectDir(), "bin");
     EXPECT_TRUE(system.fileExists("bin/PanelSettings.cfg"));
     EXPECT_FALSE(system.fileExists("bin/Parameter.ini"));
+    EXPECT_EQ(system.dataDir(), "bin");
+    system.setDataDir("share");
+    EXPECT_EQ(system.dataDir(), "share");
+    EXPECT_EQ(system.projectDir(), "bin");
 }
 
 TEST_F(PanelTest, ContextHasThePanelAndBothPagesOnTheFakes) {

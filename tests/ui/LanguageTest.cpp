@@ -18,7 +18,7 @@ class Language : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        ctx.app.projectDir = fs::path(resourcePath("QuorvaneV10.uir")).parent_path().string();
+        panel.system.setDataDir(fs::path(resourcePath("QuorvaneV10.uir")).parent_path().string());
     }
     void choose(int language) {
         panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_LANGUAGE, language);
@@ -54,7 +54,7 @@ TEST_F(Language, SwitchingChangesThePanelBothWaysAndLeavesWrittenTextAlone) {
 TEST_F(Language, MissingLanguageFileKeepsThePanelTextsWhileMessagesFollow) {
     qv::testing::TempDir empty;
     const auto before = panelTexts();
-    ctx.app.projectDir = empty.path().string();
+    panel.system.setDataDir(empty.path().string());
     choose(LANGUAGE_GERMAN);
     EXPECT_EQ(panelTexts(), before);
     EXPECT_TRUE(panel.popups.calls().empty());

@@ -137,6 +137,28 @@ TEST_F(StartUpTest, ClosingTheWindowStoresTheSettingsThenQuits) {
     EXPECT_NE(text.find("MAINPANEL LEFT = 66"), std::string::npos) << text;
 }
 
+// An installed program reads its panel and language files from its data directory and keeps
+// the operator's files in its program directory, which holds nothing else.
+TEST_F(StartUpTest, DataDirectoryApartFromTheProgramDirectory) {
+    qv::testing::TempDir user;
+    system.setDataDir(dir.path().string());
+    system.setProjectDir(user.path().string());
+    // Settings in the data directory are not the operator's: not read, not written.
+    const std::string notMine = "[GENERAL INFO]\nLANGUAGE = 0\n";
+    writeSettings(notMine);
+    start();
+    EXPECT_EQ(ctx.app.language, LANGUAGE_ENGLISH);
+    EXPECT_EQ(ctx.app.settingsFilePath, (user.path() / "PanelSettings.cfg").string());
+    EXPECT_EQ(ctx.app.parameterFilePath, (user.path() / "Parameter.ini").string());
+    EXPECT_EQ(ctx.app.hwInfoFilePath, (user.path() / "HardwareInitialFile.ini").string());
+    // The language files come from the data directory.
+    ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_LANGUAGE, LANGUAGE_GERMAN);
+    EXPECT_EQ(ui.label(ctx.app.mainPanel, MAINP_BUTTON_FILE), "DATEI");
+    ui.dispatchPanelEvent(ctx.app.mainPanel, EVENT_CLOSE);
+    EXPECT_NE(readFile(user.path() / "PanelSettings.cfg").find("LANGUAGE = 0"), std::string::npos);
+    EXPECT_EQ(readFile(settingsPath()), notMine);
+}
+
 TEST_F(StartUpTest, RightDoubleClickResizesAndCentresWithoutWriting) {
     start();
     ui.setScreenSize(1200, 900);

@@ -13,9 +13,9 @@ void ApplyLanguageFile(Context& ctx, int language) {
     } else {
         return;
     }
-    // The files lie beside the program, wherever it was started from.
-    const std::string path =
-        ctx.app.projectDir.empty() ? std::string(file) : ctx.app.projectDir + "/" + file;
+    // The files lie beside the panel file, wherever the program was started from.
+    const std::string dir = ctx.system.dataDir();
+    const std::string path = dir.empty() ? std::string(file) : dir + "/" + file;
     ctx.ui.localizePanel(ctx.app.mainPanel, path);
 }
 

@@ -8,8 +8,13 @@ class System {
   public:
     virtual ~System() = default;
 
-    // The directory that holds the executable, without a trailing separator.
+    // The program directory, without a trailing separator: where the operator's files live
+    // (the panel settings, the default parameter and hardware info files, the ports/ table).
+    // It is writable by the operator.
     virtual std::string projectDir() = 0;
+    // The directory the panel file and the language files are read from, without a trailing
+    // separator. It may be the program directory itself.
+    virtual std::string dataDir() = 0;
     virtual bool fileExists(const std::string& path) = 0;
 };
 

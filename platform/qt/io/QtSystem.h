@@ -1,17 +1,52 @@
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "platform/System.h"
 
 namespace qv {
 
+// Where the program reads its files from and where it keeps the operator's.
+struct ProgramDirs {
+    QString data;     // the panel file and the language files
+    QString project;  // settings, default parameter and hardware info files, ports/
+    bool installed = false;
+};
+
+// An installed program runs from a directory named `binDirName` (<prefix>/bin) and finds its
+// panel file in `dataFromBin` relative to it (<prefix>/share/quorvane-panel). It reads its files
+// from there and keeps the operator's in `$XDG_CONFIG_HOME/quorvane-panel`, or
+// `<home>/.config/quorvane-panel` when XDG_CONFIG_HOME is unset, empty or not absolute. Any
+// other copy (a build tree, a directory of its own) has everything beside its executable.
+// The lookup is relative, so an installed tree keeps working when it is moved.
+ProgramDirs ChooseProgramDirs(const QString& executableDir, const QString& binDirName,
+                              const QString& dataFromBin, const QString& xdgConfigHome,
+                              const QString& home);
+
+// Creates `path` and any missing parent with mode 0700 (as the base directory rules ask of a
+// configuration directory); directories already there keep their mode. True when `path` is a
+// directory afterwards.
+bool MakeUserDirectory(const QString& path);
+
 class QtSystem : public System {
   public:
-    // QCoreApplication::applicationDirPath; needs the application object.
+    // The directories of the running program, from QCoreApplication::applicationDirPath and the
+    // environment; needs the application object. An installed program's per-user directory is
+    // created here when it is missing.
+    QtSystem();
+    // Fixed directories (for tests); the project directory is created when `dirs.installed`.
+    explicit QtSystem(ProgramDirs dirs);
+
     std::string projectDir() override;
+    std::string dataDir() override;
     // True for an existing regular file (also through a symbolic link); false for directories.
     bool fileExists(const std::string& path) override;
+
+    bool installed() const { return dirs_.installed; }
+
+  private:
+    ProgramDirs dirs_;
 };
 
 }  // namespace qv
