@@ -79,7 +79,8 @@ class Parser {
     }
 
     ParseResult run() {
-        for (i_ = 0; i_ < args_.size() && result_.error.empty(); ++i_) {
+        // On past a mistake, so that --json and the command still count for its report.
+        for (i_ = 0; i_ < args_.size(); ++i_) {
             const std::string& arg = args_[i_];
             if (arg.size() > 1 && arg[0] == '-') {
                 option(arg);

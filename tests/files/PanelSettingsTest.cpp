@@ -208,7 +208,7 @@ TEST_P(UnusedFileTest, EverythingTakesItsDefault) {
     setValue(ctx, CONNP_EDIT_COM_PORT, 9);
     setText(ctx, CONNP_STRING_PORT_NUMBER, "77");
     setText(ctx, CONNP_STRING_ID, "left over");
-    ctx.linkSettings = LinkSettings{LINK_TCPIP, 9, 2, "old", "1", 0};
+    ctx.linkSettings = LinkSettings{LINK_TCPIP, 9, 2, "old", "1", 0, ""};
     ctx.app.language = LANGUAGE_GERMAN;
 
     p.startUp();

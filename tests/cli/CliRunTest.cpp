@@ -1,0 +1,519 @@
+// quorvane-cli as a script runs it: the real binary against the simulated sensor over loopback
+// TCP and a pseudo-terminal, judged by the requests the sensor received, the files written,
+// stdout, stderr and the exit code.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/SimulatedSensor.h"
+
+namespace {
+
+using qvsim::SimulatedSensor;
+using Requests = std::vector<std::string>;
+
+// The handshake: ReadFirmwareId, ReadSerialNumber, then ReadRam.
+const std::string kReadFirmwareId = "55 07 00 00 00 00 AA 52";
+const std::string kReadSerialNumber = "55 0F 00 00 00 00 AA F3";
+const std::string kReadRam = "55 02 00 00 00 00 AA B9";
+const std::string kStoreEeprom = "55 03 00 00 00 00 AA 8E";
+const std::string kLoadEeprom = "55 04 00 00 00 00 AA 0B";
+const Requests kHandshake = {kReadFirmwareId, kReadSerialNumber, kReadRam};
+
+const char* const kIdentified = "QUORVANE V1.0\nSensor: QV-SIM\nSerial number: 4711\n";
+
+Requests operator+(Requests a, const Requests& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct CliRun {
+    bool finished = false;
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+enum class Link { Tcp, Pty };
+
+class CliRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void startSensor(Link link, QStringList arguments = {}) {
+        if (link == Link::Tcp) {
+            arguments << "--tcp"
+                      << "0";
+        } else {
+            arguments << "--pty" << dir.filePath("sensor-pty");
+        }
+        sensor = std::make_unique<SimulatedSensor>(arguments);
+        ASSERT_TRUE(sensor->started()) << sensor->failure();
+    }
+
+    QStringList linkArguments(Link link) const {
+        if (link == Link::Tcp) {
+            return {"--tcp", QString("127.0.0.1:%1").arg(sensor->tcpPort())};
+        }
+        return {"--serial", QString::fromStdString(sensor->ptyPath())};
+    }
+
+    // Runs the tool with `arguments` in an English locale unless `environment` says otherwise.
+    // The longest failure (a connect time-out, then two unanswered waits) ends well before the
+    // bound, which only keeps a hang from stalling the suite.
+    CliRun run(const QStringList& arguments, const QStringList& environment = {},
+               const QString& program = cliPath()) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("LC_ALL");
+        env.remove("LC_MESSAGES");
+        env.insert("LANG", "C.UTF-8");
+        for (const QString& setting : environment) {
+            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        }
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        CliRun result;
+        if (!process.waitForStarted(10000)) {
+            return result;
+        }
+        result.finished = process.waitForFinished(60000);
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = process.readAllStandardError().toStdString();
+        return result;
+    }
+
+    static QString cliPath() { return QCoreApplication::applicationDirPath() + "/quorvane-cli"; }
+
+    std::string file(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    static void write(const std::string& path, const std::string& bytes) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+    static std::string read(const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadOnly)) {
+            return "<missing>";
+        }
+        return f.readAll().toStdString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SimulatedSensor> sensor;
+};
+
+class CliOnBothLinks : public CliRunTest, public ::testing::WithParamInterface<Link> {};
+
+INSTANTIATE_TEST_SUITE_P(Links, CliOnBothLinks, ::testing::Values(Link::Tcp, Link::Pty),
+                         [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
+
+TEST_P(CliOnBothLinks, IdentifyRunsThePanelsHandshake) {
+    startSensor(GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r = run(linkArguments(GetParam()) << "identify");
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kIdentified);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sensor->requests(), kHandshake);
+}
+
+TEST_P(CliOnBothLinks, SendFileToEepromIsWrittenStoredAndReadBack) {
+    startSensor(GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    write(file("line3.ini"),
+          "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE "
+          "V1.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 1\r\nON TIME = 700\r\nOFF TIME = "
+          "100\r\nOUTs = 21\r\n\r\n");
+
+    const CliRun r =
+        run(linkArguments(GetParam()) << "send"
+                                      << "--to"
+                                      << "eeprom" << QString::fromStdString(file("line3.ini")));
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "CONTROL MODE = 1\nON TIME = 700\nOFF TIME = 100\nOUTs = 21\nKept by the sensor.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sensor->requests(),
+              (kHandshake + Requests{"55 01 00 00 08 00 A1 E5 01 00 BC 02 64 00 15 00",
+                                     kStoreEeprom, kLoadEeprom, kReadRam}));
+}
+
+TEST_P(CliOnBothLinks, GetFromEepromSavesTheParameterFile) {
+    startSensor(GetParam(), {"--eeprom", "2,1500,250,0x1B"});
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r =
+        run(linkArguments(GetParam()) << "get"
+                                      << "--from"
+                                      << "eeprom"
+                                      << "-o" << QString::fromStdString(file("saved.ini")));
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "CONTROL MODE = 2\nON TIME = 1500\nOFF TIME = 250\nOUTs = 27\n");
+    EXPECT_EQ(read(file("saved.ini")),
+              "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = "
+              "\"QUORVANE V1.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = "
+              "1500\r\nOFF TIME = 250\r\nOUTs = 27\r\n\r\n");
+    EXPECT_EQ(sensor->requests(), (kHandshake + Requests{kLoadEeprom, kReadRam}));
+}
+
+TEST_P(CliOnBothLinks, HwInfoSavesTheHardwareInfoFile) {
+    startSensor(GetParam(), {"--ram", "1,700,100,21"});
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r =
+        run(linkArguments(GetParam()) << "hwinfo"
+                                      << "-o" << QString::fromStdString(file("hw.ini")));
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "File has been saved!\n" + file("hw.ini") + "\n");
+    // The simulator's block: word i is 0x1234 + i * 0x0103, written as four hex digits each,
+    // 80 characters to a line.
+    std::string data;
+    for (unsigned i = 0; i < 256; ++i) {
+        char word[5];
+        std::snprintf(word, sizeof word, "%04X", (0x1234 + i * 0x0103) & 0xFFFF);
+        data += word;
+    }
+    std::string lines;
+    for (std::size_t at = 0, n = 1; at < data.size(); at += 80, ++n) {
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "DATA Line%04zu = \"", n);
+        lines += tag + data.substr(at, 80) + "\"\r\n";
+    }
+    EXPECT_EQ(read(file("hw.ini")),
+              "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\nSCOPE VERSION: = "
+              "\"QUORVANE V1.0.0\"\r\nFIRMWARE VERSION: = \"QUORVANE V1.0.0\"\r\n\r\n"
+              "[HARDWARE INFO]\r\n" +
+                  lines +
+                  "\r\n[PARAMETER]\r\nCONTROL MODE = 1\r\nON TIME = 700\r\nOFF TIME = "
+                  "100\r\nOUTs = 21\r\n\r\n");
+    EXPECT_EQ(sensor->requests(), (kHandshake + Requests{kReadRam, "55 C2 93 5E 00 00 AA 12"}));
+}
+
+TEST_F(CliRunTest, IdentifySpeaksJsonAndGerman) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun json = run(linkArguments(Link::Tcp) << "identify"
+                                                     << "--json");
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out,
+              "{\"command\":\"identify\",\"ok\":true,\"exitCode\":0,\"firmware\":\"QUORVANE "
+              "V1.0.0\",\"name\":\"QV-SIM\",\"serialNumber\":4711,\"version\":\"QUORVANE "
+              "V1.0\",\"report\":[\"Try to connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\","
+              "\"Serial number: 4711\"]}\n");
+
+    const char* const german = "QUORVANE V1.0\nSensor: QV-SIM\nSeriennummer: 4711\n";
+    EXPECT_EQ(run(linkArguments(Link::Tcp) << "identify"
+                                           << "--lang"
+                                           << "de")
+                  .out,
+              german);
+    EXPECT_EQ(run(linkArguments(Link::Tcp) << "identify", {"LANG=de_DE.UTF-8"}).out, german);
+    EXPECT_EQ(run(linkArguments(Link::Tcp) << "identify"
+                                           << "--quiet")
+                  .out,
+              "");
+}
+
+TEST_F(CliRunTest, SendValuesTheSensorResetsEndsWithFour) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r = run(linkArguments(Link::Tcp) << "send"
+                                                  << "--mode"
+                                                  << "7"
+                                                  << "--on"
+                                                  << "0"
+                                                  << "--off"
+                                                  << "100"
+                                                  << "--outs"
+                                                  << "0x15");
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out,
+              "CONTROL MODE = 0\nON TIME = 500\nOFF TIME = 100\nOUTs = 21\nReset by the "
+              "sensor's plausibility check: CONTROL MODE (sent 7, now 0) ON TIME (sent 0, now "
+              "500)\n");
+    EXPECT_NE(r.err.find("Message!\n2 Parameter in RAM did not pass plausibility check and were "
+                         "set to default value!\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(sensor->requests(),
+              (kHandshake + Requests{"55 01 00 00 08 00 CB FE 07 00 00 00 64 00 15 00", kReadRam}));
+}
+
+TEST_F(CliRunTest, SetBaudOverThePseudoTerminalAndStoreIt) {
+    startSensor(Link::Pty);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r = run(linkArguments(Link::Pty) << "set-baud"
+                                                  << "921600");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Baud rate: 921600\n");
+    EXPECT_EQ(r.err, "ATTENTION!!!   Confirm new baudrate with EEPROM and SEND!\n");
+    EXPECT_EQ(sensor->requests(), (kHandshake + Requests{"55 BE 07 00 00 00 AA 92"} + kHandshake));
+
+    const CliRun stored = run(linkArguments(Link::Pty) << "--baud"
+                                                       << "921600"
+                                                       << "set-baud"
+                                                       << "9600"
+                                                       << "--store");
+    ASSERT_TRUE(stored.finished);
+    EXPECT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_EQ(stored.out, "Baud rate: 9600\nParameters stored in the EEPROM.\n");
+    EXPECT_EQ(stored.err, "");
+    const Requests once = kHandshake + Requests{"55 BE 07 00 00 00 AA 92"} + kHandshake;
+    EXPECT_EQ(
+        sensor->requests(),
+        (once + kHandshake + Requests{"55 BE 00 00 00 00 AA C3"} + kHandshake +
+         Requests{kReadRam, "55 01 00 00 08 00 7A 92 00 00 F4 01 01 00 00 00", kStoreEeprom}));
+}
+
+TEST_F(CliRunTest, PortsListsANumberBoundInPortsAndItConnects) {
+    startSensor(Link::Pty);
+    ASSERT_FALSE(HasFatalFailure());
+    // A copy of the tool with its own ports/ table, as an installation beside a rig would have.
+    const QString program = dir.filePath("quorvane-cli");
+    ASSERT_TRUE(QFile::copy(cliPath(), program));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("ports"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(sensor->ptyPath()), dir.filePath("ports/COM9")));
+    const std::string device =
+        QFileInfo(QString::fromStdString(sensor->ptyPath())).canonicalFilePath().toStdString();
+
+    const CliRun listed = run({"ports"}, {}, program);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("COM9\t" + device + "\t-\t-\t-\t-\t-\n"), std::string::npos)
+        << listed.out;
+
+    const CliRun json = run({"ports", "--json"}, {}, program);
+    EXPECT_NE(json.out.find("{\"number\":9,\"device\":\"" + device +
+                            "\",\"description\":\"\",\"manufacturer\":\"\",\"vendorId\":null,"
+                            "\"productId\":null,\"serialNumber\":\"\",\"stableName\":\"\"}"),
+              std::string::npos)
+        << json.out;
+
+    const CliRun identified = run({"--serial", "9", "identify"}, {}, program);
+    EXPECT_EQ(identified.exitCode, 0) << identified.err;
+    EXPECT_EQ(identified.out, kIdentified);
+}
+
+TEST_F(CliRunTest, ParameterFilesAreCheckedBeforeTheSensorIsTouched) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string foreign = file("hw.ini");
+    write(foreign,
+          "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\nSCOPE VERSION: = "
+          "\"QUORVANE V1.0.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 40\r\nOFF "
+          "TIME = 60\r\nOUTs = 3\r\n\r\n");
+    const std::string partial = file("partial.ini");
+    write(partial,
+          "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE "
+          "V1.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 1\r\nOUTs = 1\r\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a-directory"));
+
+    const CliRun refused =
+        run(linkArguments(Link::Tcp) << "send" << QString::fromStdString(foreign));
+    EXPECT_EQ(refused.exitCode, 5);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "Selected file is not a parameter file!\nDo you want to proceed anyway?\n"
+              "--force sends it anyway.\n");
+
+    const CliRun lacking =
+        run(linkArguments(Link::Tcp) << "send" << QString::fromStdString(partial));
+    EXPECT_EQ(lacking.exitCode, 5);
+    EXPECT_EQ(lacking.err,
+              "Following parameter could not be read\nand were set to default value:\n"
+              "ON TIME\nOFF TIME\n--force sends it anyway.\n");
+
+    const CliRun unreadable =
+        run(linkArguments(Link::Tcp) << "send" << dir.filePath("a-directory"));
+    EXPECT_EQ(unreadable.exitCode, 5);
+    EXPECT_EQ(unreadable.err, "Cannot read the file: " + file("a-directory") + "\n");
+
+    const CliRun missing = run(linkArguments(Link::Tcp) << "send" << dir.filePath("none.ini"));
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "quorvane-cli: no such file: " + file("none.ini") + "\n");
+
+    EXPECT_EQ(sensor->requests(), (Requests{}));
+
+    const CliRun forced =
+        run(linkArguments(Link::Tcp) << "send" << QString::fromStdString(foreign) << "--force");
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(forced.out,
+              "CONTROL MODE = 2\nON TIME = 40\nOFF TIME = 60\nOUTs = 3\nKept by the sensor.\n");
+}
+
+TEST_F(CliRunTest, AFileThatCannotBeWrittenEndsWithFive) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string target = file("no-such-dir/saved.ini");
+
+    const CliRun r = run(linkArguments(Link::Tcp) << "get"
+                                                  << "-o" << QString::fromStdString(target));
+
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.out, "CONTROL MODE = 0\nON TIME = 500\nOFF TIME = 1\nOUTs = 0\n");
+    EXPECT_NE(r.err.find("File could not be saved: " + target + " ("), std::string::npos) << r.err;
+}
+
+TEST_F(CliRunTest, AFirmwareOfAnotherVersionIsRefusedWithThree) {
+    startSensor(Link::Tcp, {"--firmware", "QUORVANE V2.0.1 B"});
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r = run(linkArguments(Link::Tcp) << "get");
+
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Try to connect!\nSensor firmware and scope version do not match!\nFirmware of "
+              "connected sensor is: QUORVANE V2.0\nCould not establish connection!\n");
+    EXPECT_EQ(sensor->requests(), (Requests{kReadFirmwareId}));
+}
+
+struct FaultCase {
+    const char* name;
+    QStringList faults;
+    QStringList command;
+    // The panel's report, as the lines stderr must contain in this order.
+    std::string report;
+};
+
+class CliFaults : public CliRunTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CliFaults, EndWithThePanelsReportAndOne) {
+    const FaultCase& c = GetParam();
+    startSensor(Link::Tcp, c.faults);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r = run(linkArguments(Link::Tcp) + c.command);
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+}
+
+const std::string kTimeout =
+    "TIMEOUT!\nNo data received!\nCommunication error!\nCheck power supply and COM settings.\n"
+    "Try to connect again!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulated, CliFaults,
+    ::testing::Values(
+        FaultCase{
+            "Silent", {"--silent"}, {"identify"}, kTimeout + "Could not establish connection!\n"},
+        FaultCase{"TooLate", {"--delay", "3500"}, {"identify"}, kTimeout},
+        FaultCase{"BadHeaderCrc",
+                  {"--bad-header-crc"},
+                  {"identify"},
+                  "ATTENTION!\nReceived header frame is incorrect!\n"},
+        FaultCase{"BadDataCrc",
+                  {"--bad-data-crc"},
+                  {"identify"},
+                  "ATTENTION!\nReceived data frame is incorrect!\n"},
+        FaultCase{"ErrorReply1",
+                  {"--error-reply", "1"},
+                  {"identify"},
+                  "Invalid order number!\nVerify PC and sensor software!\n"},
+        FaultCase{"ErrorReply2",
+                  {"--error-reply", "2"},
+                  {"identify"},
+                  "Communication error!\nYou may have to reduce baudrate!\n"},
+        FaultCase{"Overlong",
+                  {"--overlong"},
+                  {"identify"},
+                  "ATTENTION!\nReceived header frame is incorrect!\n"},
+        FaultCase{"Garbage",
+                  {"--garbage", "5"},
+                  {"identify"},
+                  "ATTENTION!\nReceived header frame is incorrect!\n"},
+        FaultCase{"DroppedAfterFirstReply",
+                  {"--drop-after", "1"},
+                  {"identify"},
+                  "Server has closed connection!\n"},
+        FaultCase{"EepromLoadUnanswered",
+                  {"--fault-order", "4", "--silent"},
+                  {"get", "--from", "eeprom"},
+                  kTimeout},
+        FaultCase{
+            "EepromStoreRefused",
+            {"--fault-order", "3", "--error-reply", "1"},
+            {"send", "--to", "eeprom", "--mode", "1", "--on", "5", "--off", "5", "--outs", "1"},
+            "Invalid order number!\nVerify PC and sensor software!\n"},
+        FaultCase{"RamWriteAnswerCorrupted",
+                  {"--fault-order", "1", "--bad-header-crc"},
+                  {"send", "--mode", "1", "--on", "5", "--off", "5", "--outs", "1"},
+                  "ATTENTION!\nReceived header frame is incorrect!\n"},
+        FaultCase{"HwBlockUnanswered",
+                  {"--fault-order", "194", "--silent"},
+                  {"hwinfo", "-o", "never-written.ini"},
+                  kTimeout}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliRunTest, ALinkThatCannotBeOpenedEndsWithOne) {
+    const CliRun device = run({"--serial", dir.filePath("no-such-device"), "identify"});
+    EXPECT_EQ(device.exitCode, 1);
+    EXPECT_EQ(device.err,
+              "Try to connect!\nNo serial port found\nCould not establish connection!\n");
+
+    // A port nobody listens on: bind one, note it, let it go.
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList closed = linkArguments(Link::Tcp);
+    sensor.reset();
+    const CliRun refused = run(closed + QStringList{"identify", "--json"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out,
+              "{\"command\":\"identify\",\"ok\":false,\"exitCode\":1,\"report\":[\"Try to "
+              "connect!\",\"Unable to establish connection\",\"Could not establish "
+              "connection!\"]}\n");
+}
+
+TEST_F(CliRunTest, BadArgumentsEndWithTwoAndTouchNothing) {
+    const CliRun unknown = run({"flash"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, "quorvane-cli: unknown command \"flash\" (see --help)\n");
+
+    const CliRun range = run({"--serial", "256", "identify", "--json"});
+    EXPECT_EQ(range.exitCode, 2);
+    EXPECT_EQ(range.out,
+              "{\"command\":\"identify\",\"ok\":false,\"exitCode\":2,\"error\":\"--serial: the "
+              "port number must be from 1 to 255, not 256\"}\n");
+
+    const CliRun help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Exit codes:\n  0  done\n  1  link or protocol failure"),
+              std::string::npos);
+}
+
+}  // namespace
