@@ -461,6 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--drop-after", "1"},
                   {"identify"},
                   "Server has closed connection!\n"},
+        FaultCase{
+            "ParametersUnanswered", {"--fault-order", "2", "--silent"}, {"identify"}, kTimeout},
         FaultCase{"EepromLoadUnanswered",
                   {"--fault-order", "4", "--silent"},
                   {"get", "--from", "eeprom"},
