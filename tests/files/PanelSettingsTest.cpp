@@ -72,6 +72,8 @@ constexpr Rect kPanelFileRect{40, 80, 386, 690};
 // The language files are small ones of the test's own, so a label shows which one was applied.
 struct SettingsPanel {
     explicit SettingsPanel(const testing::TempDir& dir) {
+        // The language files are read from the data directory, here the program directory.
+        panel.system.setProjectDir(dir.path().string());
         ctx.app.projectDir = dir.path().string();
         ctx.app.settingsFilePath = dir.file("PanelSettings.cfg");
         writeBytes(dir.file("language_ger.lwl"), "[MAINP_BUTTON_FILE]\r\nLABEL = \"DATEI\"\r\n");
