@@ -19,6 +19,12 @@ inline constexpr BilingualText kSerialNoPortFoundText{"Kein serieller Port gefun
                                                       "No serial port found"};
 inline constexpr BilingualText kSerialCannotOpenText{"Port kann nicht geoeffnet werden",
                                                      "Cannot open port"};
+// Follows "Cannot open port" when the system refused the device to this user.
+inline constexpr BilingualText kSerialAccessDeniedHintText{
+    "Zugriff verweigert: Der Benutzer muss zur Gruppe \"dialout\" gehören "
+    "(sudo usermod -a -G dialout $USER, danach neu anmelden).",
+    "Access denied: the user must be in the group \"dialout\" "
+    "(sudo usermod -a -G dialout $USER, then log in again)."};
 inline constexpr BilingualText kSerialInvalidBaudText{"Ungueltige Baudrate", "Invalid Baudrate"};
 inline constexpr BilingualText kSerialTimeoutText{"Timeout", "Timeout"};
 inline constexpr BilingualText kSerialOtherErrorText{"RS-232 Fehler!", "RS-232 error!"};

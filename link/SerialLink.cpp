@@ -57,6 +57,13 @@ void InitRS232(Context& ctx) {
         ctx.serial.setCTSMode(port, 0);
         return;
     }
+    if (ctx.link.LinkOpenResult == SERIAL_CANNOT_OPEN && ctx.serial.lastOpenDenied()) {
+        // The report and what mends it, as one entry of the status box.
+        const std::string report = std::string(ctx.text(kSerialCannotOpenText)) + "\n" +
+                                   ctx.text(kSerialAccessDeniedHintText);
+        ReportLinkError(ctx, BilingualText{report.c_str(), report.c_str()});
+        return;
+    }
     ReportLinkError(ctx, SerialOpenErrorText(ctx.link.LinkOpenResult));
 }
 

@@ -119,6 +119,36 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenErrorCase{-100, "RS-232 Fehler!", "RS-232 error!"}),
     [](const auto& info) { return "Minus" + std::to_string(-info.param.code); });
 
+// A port the system refuses to this user says what mends it; a busy port does not.
+TEST_F(SerialLink, ARefusedPortNamesTheDialoutGroup) {
+    const struct {
+        int language;
+        const char* expected;
+    } cases[] = {
+        {LANGUAGE_ENGLISH,
+         "Cannot open port\nAccess denied: the user must be in the group \"dialout\" (sudo "
+         "usermod -a -G dialout $USER, then log in again)."},
+        {LANGUAGE_GERMAN,
+         "Port kann nicht geoeffnet werden\nZugriff verweigert: Der Benutzer muss zur Gruppe "
+         "\"dialout\" geh\xC3\xB6ren (sudo usermod -a -G dialout $USER, danach neu anmelden)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        ctx.app.language = c.language;
+        panel.serial.setOpenResult(4, SERIAL_CANNOT_OPEN);
+        panel.serial.setOpenDenied(4, true);
+        InitRS232(ctx);
+        EXPECT_EQ(ctx.link.LinkOpenResult, SERIAL_CANNOT_OPEN);
+        expectReported(c.expected);
+    }
+    panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+    ctx.app.language = LANGUAGE_ENGLISH;
+    panel.serial.setOpenDenied(4, false);
+    InitRS232(ctx);
+    expectReported("Cannot open port");
+}
+
 struct ListingCase {
     const char* name;
     std::vector<int> present;

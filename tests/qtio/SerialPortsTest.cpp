@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -206,6 +207,38 @@ TEST_F(QtSerialPortsTest, APortInUseCannotBeOpenedAgain) {
     QtSerialPorts other(loop, programDir);
     EXPECT_EQ(other.openComConfig(7, "", 115200, PARITY_NONE, 8, 1, 1024, 1024),
               SERIAL_CANNOT_OPEN);
+    // Busy, not refused: group membership would not help.
+    EXPECT_FALSE(other.lastOpenDenied());
+}
+
+// A device the user may not use (the usual case of a user outside the "dialout" group) cannot
+// be opened either, and is told apart from a busy one. Runs in a child without administrator
+// rights, which would open any device.
+TEST_F(QtSerialPortsTest, ADeviceRefusedToTheUserIsToldApartFromABusyOne) {
+    fs::permissions(pty->slave(), fs::perms::none);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        int result[2] = {1, -1};  // no result: the rights could not be given up
+        const uid_t nobody = 65534;
+        if (::geteuid() != 0 || (::setgid(nobody) == 0 && ::setuid(nobody) == 0)) {
+            // By its path: the program directory is the administrator's and closed to others.
+            result[0] = ports->openComConfig(7, pty->slave(), 115200, PARITY_NONE, 8, 1, 1024, 1024);
+            result[1] = ports->lastOpenDenied() ? 1 : 0;
+        }
+        (void)!::write(channel[1], result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    int result[2] = {2, -1};  // the child died before answering
+    (void)!::read(channel[0], result, sizeof result);
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(result[0], SERIAL_CANNOT_OPEN);
+    EXPECT_EQ(result[1], 1);
 }
 
 TEST_F(QtSerialPortsTest, RefusedSettingsAreReported) {

@@ -81,6 +81,7 @@ int InMemorySerialPorts::openComConfig(int port, const std::string&, long baudRa
                                        int, int) {
     Port& p = ports_[port];
     p.log.push_back("open " + std::to_string(baudRate));
+    lastOpenDenied_ = p.openResult < 0 && p.openDenied;
     if (p.openResult < 0) {
         return p.openResult;
     }

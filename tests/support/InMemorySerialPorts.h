@@ -48,6 +48,8 @@ class InMemorySerialPorts : public SerialPorts {
 
     // Script.
     void setOpenResult(int port, int result) { ports_[port].openResult = result; }
+    // A failed open of `port` is then reported as refused for want of permission.
+    void setOpenDenied(int port, bool denied) { ports_[port].openDenied = denied; }
     void setComStat(int port, int status) { ports_[port].comStat = status; }
     void pushInput(int port, const Bytes& bytes);
     void deliverAt(double atSeconds, int port, const Bytes& bytes);
@@ -70,6 +72,7 @@ class InMemorySerialPorts : public SerialPorts {
 
     int openComConfig(int port, const std::string& deviceName, long baudRate, int parity,
                       int dataBits, int stopBits, int inputQueueSize, int outputQueueSize) override;
+    bool lastOpenDenied() const override { return lastOpenDenied_; }
     int setComTime(int port, double seconds) override;
     int flushInQ(int port) override;
     int flushOutQ(int port) override;
@@ -86,9 +89,11 @@ class InMemorySerialPorts : public SerialPorts {
 
   private:
     std::map<int, SerialPortDetails> details_;
+    bool lastOpenDenied_ = false;
     struct Port {
         bool open = false;
         int openResult = 0;
+        bool openDenied = false;
         long baudRate = 0;
         double timeout = 2.0;
         int comStat = 0;

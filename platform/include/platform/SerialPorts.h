@@ -44,6 +44,10 @@ class SerialPorts {
     virtual int openComConfig(int port, const std::string& deviceName, long baudRate, int parity,
                               int dataBits, int stopBits, int inputQueueSize,
                               int outputQueueSize) = 0;
+    // True when the last failed openComConfig was refused because the user may not use the
+    // device (on Linux: not a member of the group that owns it, usually "dialout"), as opposed
+    // to a port that is busy or is no serial port.
+    virtual bool lastOpenDenied() const = 0;
     // Read and write time-out of the open port.
     virtual int setComTime(int port, double seconds) = 0;
     virtual int flushInQ(int port) = 0;

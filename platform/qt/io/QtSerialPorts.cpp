@@ -16,6 +16,9 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace qv {
@@ -190,6 +193,7 @@ int QtSerialPorts::openComConfig(int port, const std::string& deviceName, long b
                                  int /*outputQueueSize*/) {
     // QSerialPort's buffers grow as needed, so the queue sizes need no setting.
     closeCom(port);
+    lastOpenDenied_ = false;
     const std::string device = deviceName.empty() ? devicePath(port) : deviceName;
     if (device.empty()) {
         return SERIAL_INVALID_PORT;
@@ -218,7 +222,17 @@ int QtSerialPorts::openComConfig(int port, const std::string& deviceName, long b
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(QString::fromStdString(device));
     if (!serial->open(QIODevice::ReadWrite)) {
-        return openError(serial->error());
+        const QSerialPort::SerialPortError error = serial->error();
+#ifdef Q_OS_UNIX
+        // QSerialPort reports a busy port and a refused one alike; only the refused one is
+        // mended by the operator's group membership.
+        if (error == QSerialPort::PermissionError) {
+            // QSerialPort takes a bare name as a device in /dev.
+            const std::string path = device.front() == '/' ? device : "/dev/" + device;
+            lastOpenDenied_ = ::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+        }
+#endif
+        return openError(error);
     }
     if (!serial->setBaudRate(static_cast<qint32>(baudRate))) {
         return SERIAL_INVALID_BAUD;

@@ -40,6 +40,7 @@ class QtSerialPorts : public SerialPorts {
 
     int openComConfig(int port, const std::string& deviceName, long baudRate, int parity,
                       int dataBits, int stopBits, int inputQueueSize, int outputQueueSize) override;
+    bool lastOpenDenied() const override { return lastOpenDenied_; }
     int setComTime(int port, double seconds) override;
     int flushInQ(int port) override;
     int flushOutQ(int port) override;
@@ -69,6 +70,7 @@ class QtSerialPorts : public SerialPorts {
     std::string stableNamesDir_;
     std::map<int, std::unique_ptr<Port>> ports_;
     std::uint64_t nextId_ = 1;
+    bool lastOpenDenied_ = false;
 };
 
 }  // namespace qv
