@@ -1,5 +1,7 @@
 #include "ui/ConnectionPage.h"
 
+#include <string>
+
 #include "core/Controls.h"
 #include "files/HwInfoFile.h"
 #include "files/PanelSettings.h"
@@ -40,7 +42,12 @@ int CBF_ButtonDisconnect(Context& ctx, int /*panel*/, int /*control*/, int event
 
 int CBF_ButtonAccept(Context& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
-        return ShowHelp(ctx, kAcceptHelp);
+        // Where the settings go depends on how the panel was installed; the operator finds it
+        // here.
+        const std::string help = std::string(ctx.text(kAcceptHelp)) + "\n\n" +
+                                 ctx.text(kSettingsLocationText) + "\n" +
+                                 ctx.app.settingsFilePath;
+        return ShowHelp(ctx, BilingualText{help.c_str(), help.c_str()});
     }
     if (event == EVENT_COMMIT) {
         StorePanelSettings(ctx);

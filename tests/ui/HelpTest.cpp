@@ -41,8 +41,11 @@ const HelpCase kHelpCases[] = {
     {CONNP_BUTTON_TRY_TO_CONNECT, "Verbindungsaufbau zum Sensor.", "Try to connect sensor."},
     {CONNP_BUTTON_DISCONNECT, "Verbindungsabbruch vom Sensor.", "Disconnect from sensor."},
     {CONNP_BUTTON_ACCEPT,
-     "Verbindungseinstellungen bestaetigen \nund zum Parametrierungs-Reiter wechseln.",
-     "Accept settings for communication \nand switch to para-panel."},
+     "Verbindungseinstellungen bestaetigen \nund zum Parametrierungs-Reiter wechseln."
+     "\n\nDie Einstellungen werden gespeichert in:\noperator/.config/quorvane-panel/"
+     "PanelSettings.cfg",
+     "Accept settings for communication \nand switch to para-panel.\n\nThe settings are kept "
+     "in:\noperator/.config/quorvane-panel/PanelSettings.cfg"},
     {CONNP_BUTTON_CHANGE_BAUDRATE,
      "Ausgewaehlte Baudrate auf Sensor speichern. \n\nNeue Baudrate mit EEPROM und SENDEN "
      "bestaetigen.",
@@ -109,6 +112,8 @@ class Help : public UiTest {
 
 TEST_F(Help, EveryControlShowsItsTextInTheCurrentLanguageAndNothingElse) {
     const int pageBefore = panel.activePage();
+    // The accept button's help ends with where the settings are kept.
+    ctx.app.settingsFilePath = "operator/.config/quorvane-panel/PanelSettings.cfg";
     for (int language : {LANGUAGE_ENGLISH, LANGUAGE_GERMAN}) {
         ctx.app.language = language;
         for (const HelpCase& c : kHelpCases) {
