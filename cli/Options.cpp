@@ -417,7 +417,8 @@ same reports, the same files.
 Link (every command but ports needs one):
   --tcp HOST[:PORT]     the sensor's address; PORT defaults to 5000 ([::1]:5000 for IPv6)
   --serial N|DEVICE     a serial port: a number as the panel uses it (1-255, resolved through
-                        ports/COMn beside the program, then COM1-32 = /dev/ttyS0-31,
+                        ports/COMn in the panel's directory (beside the program, or
+                        ~/.config/quorvane-panel when installed), then COM1-32 = /dev/ttyS0-31,
                         COM33-64 = /dev/ttyUSB0-31, COM65-96 = /dev/ttyACM0-31), or a device
                         path taken as it is
   --baud RATE           the serial rate: 9600, 19200, 38400, 57600, 115200 (default), 230400,
