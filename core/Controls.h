@@ -60,5 +60,9 @@ template <PanelControl C>
 bool isVisible(const Context& ctx, C control) {
     return ctx.ui.visible(panelOf(ctx, control), control);
 }
+template <PanelControl C>
+int setTooltip(Context& ctx, C control, const std::string& tooltip) {
+    return ctx.ui.setTooltip(panelOf(ctx, control), control, tooltip);
+}
 
 }  // namespace qv

@@ -42,11 +42,8 @@ int CBF_ButtonDisconnect(Context& ctx, int /*panel*/, int /*control*/, int event
 
 int CBF_ButtonAccept(Context& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
-        // Where the settings go depends on how the panel was installed; the operator finds it
-        // here.
-        const std::string help = std::string(ctx.text(kAcceptHelp)) + "\n\n" +
-                                 ctx.text(kSettingsLocationText) + "\n" +
-                                 ctx.app.settingsFilePath;
+        const std::string help =
+            std::string(ctx.text(kAcceptHelp)) + "\n\n" + SettingsLocation(ctx, ctx.app.language);
         return ShowHelp(ctx, BilingualText{help.c_str(), help.c_str()});
     }
     if (event == EVENT_COMMIT) {

@@ -15,9 +15,6 @@ inline constexpr BilingualText kDisconnectHelp{"Verbindungsabbruch vom Sensor.",
 inline constexpr BilingualText kAcceptHelp{
     "Verbindungseinstellungen bestaetigen \nund zum Parametrierungs-Reiter wechseln.",
     "Accept settings for communication \nand switch to para-panel."};
-// Follows the help of the accept button, with the path of the settings file.
-inline constexpr BilingualText kSettingsLocationText{"Die Einstellungen werden gespeichert in:",
-                                                     "The settings are kept in:"};
 inline constexpr BilingualText kChangeBaudrateHelp{
     "Ausgewaehlte Baudrate auf Sensor speichern. \n\nNeue Baudrate mit EEPROM und SENDEN "
     "bestaetigen.",

@@ -51,6 +51,28 @@ TEST_F(Language, SwitchingChangesThePanelBothWaysAndLeavesWrittenTextAlone) {
     EXPECT_NE(panel.statusBox().find("Seriennummer: 4711"), std::string::npos);
 }
 
+// The accept button's tooltip says where the settings are kept, in the chosen language, also
+// when the language file is missing.
+TEST_F(Language, TheAcceptButtonTellsWhereTheSettingsAreKept) {
+    ctx.app.settingsFilePath = "operator/.config/quorvane-panel/PanelSettings.cfg";
+    const auto tooltip = [&] {
+        return panel.ui.control(ctx.app.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip;
+    };
+    choose(LANGUAGE_GERMAN);
+    EXPECT_EQ(tooltip(),
+              "Die Einstellungen werden gespeichert in:\n"
+              "operator/.config/quorvane-panel/PanelSettings.cfg");
+    choose(LANGUAGE_ENGLISH);
+    EXPECT_EQ(tooltip(),
+              "The settings are kept in:\noperator/.config/quorvane-panel/PanelSettings.cfg");
+    qv::testing::TempDir empty;
+    panel.system.setDataDir(empty.path().string());
+    choose(LANGUAGE_GERMAN);
+    EXPECT_EQ(tooltip(),
+              "Die Einstellungen werden gespeichert in:\n"
+              "operator/.config/quorvane-panel/PanelSettings.cfg");
+}
+
 TEST_F(Language, MissingLanguageFileKeepsThePanelTextsWhileMessagesFollow) {
     qv::testing::TempDir empty;
     const auto before = panelTexts();

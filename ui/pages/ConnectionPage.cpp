@@ -94,4 +94,8 @@ void AddToAddressHistory(Context& ctx, const std::string& text) {
     }
 }
 
+std::string SettingsLocation(const Context& ctx, int language) {
+    return std::string(kSettingsLocationText.in(language)) + "\n" + ctx.app.settingsFilePath;
+}
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/BilingualText.h"
 #include "core/Context.h"
 
 namespace qv {
@@ -43,5 +44,11 @@ void MakeAddressCombo(Context& ctx);
 // Puts `text` at the top of the address history, removing an equal entry and anything beyond
 // the tenth.
 void AddToAddressHistory(Context& ctx, const std::string& text);
+
+// Where the settings file is, in `language`: it depends on how the panel was installed, so the
+// accept button tells it in its help and its tooltip.
+inline constexpr BilingualText kSettingsLocationText{"Die Einstellungen werden gespeichert in:",
+                                                     "The settings are kept in:"};
+std::string SettingsLocation(const Context& ctx, int language);
 
 }  // namespace qv

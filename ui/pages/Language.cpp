@@ -1,6 +1,7 @@
 #include "ui/pages/Language.h"
 
 #include "core/Controls.h"
+#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 
@@ -17,6 +18,7 @@ void ApplyLanguageFile(Context& ctx, int language) {
     const std::string dir = ctx.system.dataDir();
     const std::string path = dir.empty() ? std::string(file) : dir + "/" + file;
     ctx.ui.localizePanel(ctx.app.mainPanel, path);
+    setTooltip(ctx, CONNP_BUTTON_ACCEPT, SettingsLocation(ctx, language));
 }
 
 void InitLanguage(Context& ctx) {
