@@ -38,40 +38,14 @@ liveness_limit=30
 # The panel draws on the virtual display, whatever the test run asks of other Qt programs.
 export QT_QPA_PLATFORM=xcb
 
-work=$(mktemp -d)
-sim_pid=
-panel_pid=
-xev_pid=
-
-cleanup() {
-    local pid
-    for pid in "$panel_pid" "$sim_pid" "$xev_pid"; do
-        if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-fail() {
-    echo "FAILED: $*" >&2
-    for f in sensor.log sim.out xev.out; do
-        if [[ -s $work/$f ]]; then
-            echo "--- $f" >&2
-            cat "$work/$f" >&2
-        fi
-    done
-    exit 1
-}
+source "$(dirname "$0")/../support/e2e.sh"
+show_on_failure=(sensor.log sim.out xev.out)
 
 # The window system's own record of windows being mapped: xev on the root window sees every
 # top-level window of any client that is shown.
 stdbuf -oL xev -root -event substructure -event property >"$work/xev.out" 2>&1 &
 xev_pid=$!
+track "$xev_pid"
 
 # Returns once xev has reported everything the X server did before: a property set on the root
 # comes back to it as an event after all earlier ones.
@@ -88,17 +62,7 @@ sync_xev() {
 }
 sync_xev
 
-# The simulated sensor on a free port, logging every request it receives.
-"$sim_bin" --tcp 0 --log "$work/sensor.log" >"$work/sim.out" 2>/dev/null &
-sim_pid=$!
-port=
-for ((i = 0; i < liveness_limit * 10; i++)); do
-    port=$(sed -n 's/^listening tcp=\([0-9]\+\).*/\1/p' "$work/sim.out")
-    [[ -n $port ]] && break
-    kill -0 "$sim_pid" 2>/dev/null || fail "the simulated sensor did not start"
-    sleep 0.1
-done
-[[ -n $port ]] || fail "the simulated sensor did not say where it listens"
+start_sensor "$sim_bin"
 
 # A program directory: a hard link or copy of the panel (it finds its directory through
 # /proc/self/exe, which sees through symbolic links), the given resources and settings that
@@ -111,22 +75,7 @@ make_program_dir() {
     for f in quorvane-panel "$@"; do
         ln "$bin_dir/$f" "$dir/$f" 2>/dev/null || cp "$bin_dir/$f" "$dir/$f"
     done
-    {
-        printf '[GENERAL INFO]\r\n'
-        printf 'FILE TYPE: = "Panel Settings"\r\n'
-        printf 'SCOPE VERSION: = "QUORVANE V1.0"\r\n'
-        printf 'PANEL ID: = "Smoke test"\r\n'
-        printf 'LANGUAGE = 1\r\n\r\n'
-        printf '[IP ADDRESSES]\r\n'
-        printf 'LIST ITEMS = 1\r\n'
-        printf 'IP ADDR 1 = "127.0.0.1"\r\n\r\n'
-        printf '[COMMUNICATION SETTINGS]\r\n'
-        printf 'COMPROTOCOL = 1\r\n'
-        printf 'COMPORT = 1\r\n'
-        printf 'BAUDRATE = 4\r\n'
-        printf 'IP ADRESS = "127.0.0.1"\r\n'
-        printf 'PORT NUMBER = "%s"\r\n' "$port"
-    } >"$dir/PanelSettings.cfg"
+    write_panel_settings "$dir/PanelSettings.cfg" 1 "Smoke test"
 }
 
 mapped_windows() {
@@ -148,28 +97,17 @@ sync_xev
 make_program_dir "$work/program" QuorvaneV10.uir language_ger.lwl language_eng.lwl
 "$work/program/quorvane-panel" &
 panel_pid=$!
-for ((i = 0; i < liveness_limit * 10; i++)); do
-    requests=$(grep -c '^rx ' "$work/sensor.log" 2>/dev/null || true)
-    ((requests >= 3)) && break
-    kill -0 "$panel_pid" 2>/dev/null || fail "the panel ended during its first connection attempt"
-    sleep 0.1
-done
-((requests >= 3)) || fail "the sensor did not see the handshake within ${liveness_limit} s"
+track "$panel_pid"
+wait_for_requests 3 "$panel_pid"
 
-window=$(timeout "$liveness_limit" xdotool search --sync --onlyvisible --name '^QUORVANE V1\.0$' |
-    head -n 1) || true
-[[ -n $window ]] || fail "no visible window titled \"QUORVANE V1.0\""
+find_panel_window
 sync_xev
 (($(mapped_windows) > maps_before)) || fail "the window system saw no window mapped"
 
 kill -0 "$panel_pid" 2>/dev/null || fail "the panel did not keep running after the handshake"
 kill "$panel_pid"
 wait "$panel_pid" 2>/dev/null || true
-panel_pid=
 
-expected=$'rx 55 07 00 00 00 00 AA 52\nrx 55 0F 00 00 00 00 AA F3\nrx 55 02 00 00 00 00 AA B9'
-actual=$(cat "$work/sensor.log")
-[[ $actual == "$expected" ]] ||
-    fail "the sensor logged other requests than the handshake's three:"$'\n'"$actual"
+expect_handshake_only
 
 echo "panel_smoke: passed (sensor on port $port)"

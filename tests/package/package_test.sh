@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package as an operator gets it: built by scripts/package, checked by lintian,
 # unpacked into a temporary root, and its panel run there on a virtual X display with a home
-# of its own, against the packaged simulated sensor. The panel must read its panel and
-# language files from the package's data directory, keep its settings in the home's
-# configuration directory (never beside its binary), connect, and on a close of its window
-# write the settings there and end with 0. The packaged command-line tool must reach the same
-# sensor.
+# of its own, against the packaged simulated sensor. The panel must make its directory in the
+# home's configuration directory at its first start, read its panel and language files from the
+# package's data directory and its settings from its own directory (never beside its binary),
+# connect, and on a close of its window write the settings there and end with 0. The packaged
+# command-line tool must reach the same sensor.
 #
 #   package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR CLOSE_WINDOW_TOOL
 #
@@ -34,34 +34,8 @@ close_window=$3
 # Only a hang comes near these; the checks do not depend on them.
 liveness_limit=30
 
-work=$(mktemp -d)
-sim_pid=
-panel_pid=
-
-cleanup() {
-    local pid
-    for pid in "$panel_pid" "$sim_pid"; do
-        if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-fail() {
-    echo "FAILED: $*" >&2
-    for f in sensor.log sim.out panel.out; do
-        if [[ -s $work/$f ]]; then
-            echo "--- $f" >&2
-            cat "$work/$f" >&2
-        fi
-    done
-    exit 1
-}
+source "$(dirname "$0")/../support/e2e.sh"
+show_on_failure=(sensor.log sim.out panel.out)
 
 # 1. The package, as scripts/package builds it.
 deb=$(QV_PACKAGE_BUILD_DIR=$package_build_dir "$source_dir/scripts/package" | tail -n 1)
@@ -103,59 +77,45 @@ unset XDG_CONFIG_HOME
 config_dir=$HOME/.config/quorvane-panel
 mkdir -p "$HOME"
 
-"$root/usr/bin/quorvane-sensor-sim" --tcp 0 --log "$work/sensor.log" >"$work/sim.out" 2>/dev/null &
-sim_pid=$!
-port=
-for ((i = 0; i < liveness_limit * 10; i++)); do
-    port=$(sed -n 's/^listening tcp=\([0-9]\+\).*/\1/p' "$work/sim.out")
-    [[ -n $port ]] && break
-    kill -0 "$sim_pid" 2>/dev/null || fail "the packaged simulated sensor did not start"
-    sleep 0.1
-done
-[[ -n $port ]] || fail "the simulated sensor did not say where it listens"
+# The first start: no settings, so the panel tries COM1, which leads nowhere here, and asks
+# whether to close or work offline. Its directory is made all the same; closing the question
+# ends the program without writing settings.
+QT_QPA_PLATFORM=xcb "$root/usr/bin/quorvane-panel" >"$work/panel.out" 2>&1 &
+panel_pid=$!
+track "$panel_pid"
+question=$(timeout "$liveness_limit" xdotool search --sync --onlyvisible --name '^Message!$' |
+    head -n 1) || true
+[[ -n $question ]] || fail "the first start asked nothing after its attempt on COM1"
+[[ -d $config_dir ]] || fail "the first start did not make $config_dir"
+[[ $(stat -c %a "$config_dir") == 700 ]] || fail "$config_dir is not private to its user"
+"$close_window" "$question" || fail "the question could not be closed"
+timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null ||
+    fail "the panel did not end when its question was closed"
+status=0
+wait "$panel_pid" || status=$?
+((status == 0)) || fail "the panel ended with $status when its question was closed"
+[[ ! -e $config_dir/PanelSettings.cfg ]] || fail "closing at the question wrote settings"
+
+start_sensor "$root/usr/bin/quorvane-sensor-sim"
 
 # Settings the operator saved earlier: TCP to the simulator, German. Only the installed
 # location holds them, so a connection proves they were read from there.
-mkdir -p "$config_dir"
-chmod 700 "$HOME/.config" "$config_dir"
-{
-    printf '[GENERAL INFO]\r\n'
-    printf 'FILE TYPE: = "Panel Settings"\r\n'
-    printf 'SCOPE VERSION: = "QUORVANE V1.0"\r\n'
-    printf 'PANEL ID: = "Package test"\r\n'
-    printf 'LANGUAGE = 0\r\n\r\n'
-    printf '[COMMUNICATION SETTINGS]\r\n'
-    printf 'COMPROTOCOL = 1\r\n'
-    printf 'COMPORT = 1\r\n'
-    printf 'BAUDRATE = 4\r\n'
-    printf 'IP ADRESS = "127.0.0.1"\r\n'
-    printf 'PORT NUMBER = "%s"\r\n' "$port"
-} >"$config_dir/PanelSettings.cfg"
+write_panel_settings "$config_dir/PanelSettings.cfg" 0 "Package test"
 cp "$config_dir/PanelSettings.cfg" "$work/seed.cfg"
 
 QT_QPA_PLATFORM=xcb "$root/usr/bin/quorvane-panel" >"$work/panel.out" 2>&1 &
 panel_pid=$!
-requests=0
-for ((i = 0; i < liveness_limit * 10; i++)); do
-    requests=$(grep -c '^rx ' "$work/sensor.log" 2>/dev/null || true)
-    ((requests >= 3)) && break
-    kill -0 "$panel_pid" 2>/dev/null || fail "the installed panel ended during its first connection attempt"
-    sleep 0.1
-done
-((requests >= 3)) || fail "the sensor did not see the installed panel's handshake"
-expected=$'rx 55 07 00 00 00 00 AA 52\nrx 55 0F 00 00 00 00 AA F3\nrx 55 02 00 00 00 00 AA B9'
-[[ $(cat "$work/sensor.log") == "$expected" ]] || fail "the sensor logged other requests than the handshake"
-
-window=$(timeout "$liveness_limit" xdotool search --sync --onlyvisible --name '^QUORVANE V1\.0$' |
-    head -n 1) || true
-[[ -n $window ]] || fail "no visible window titled \"QUORVANE V1.0\""
+track "$panel_pid"
+wait_for_requests 3 "$panel_pid"
+expect_handshake_only
+find_panel_window
 
 # The operator closes the window.
 "$close_window" "$window" || fail "the window could not be asked to close"
+timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null ||
+    fail "the panel did not end after its window was closed"
 status=0
-timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null || fail "the panel did not end after its window was closed"
 wait "$panel_pid" || status=$?
-panel_pid=
 ((status == 0)) || fail "the panel ended with $status after its window was closed"
 
 # 5. The settings were written to the home's configuration directory, and nowhere else.
