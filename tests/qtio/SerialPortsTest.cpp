@@ -226,7 +226,8 @@ TEST_F(QtSerialPortsTest, ADeviceRefusedToTheUserIsToldApartFromABusyOne) {
         const uid_t nobody = 65534;
         if (::geteuid() != 0 || (::setgid(nobody) == 0 && ::setuid(nobody) == 0)) {
             // By its path: the program directory is the administrator's and closed to others.
-            result[0] = ports->openComConfig(7, pty->slave(), 115200, PARITY_NONE, 8, 1, 1024, 1024);
+            result[0] =
+                ports->openComConfig(7, pty->slave(), 115200, PARITY_NONE, 8, 1, 1024, 1024);
             result[1] = ports->lastOpenDenied() ? 1 : 0;
         }
         (void)!::write(channel[1], result, sizeof result);
