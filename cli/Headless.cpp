@@ -1,6 +1,7 @@
 #include "cli/Headless.h"
 
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace qv::cli {
@@ -47,12 +48,9 @@ int HeadlessPopups::fileSelectPopup(const FileSelectRequest& /*request*/, std::s
     }
     path = file_;
     // What the dialog says of the choice; the file's own readability shows when it is opened.
-    FILE* probe = std::fopen(file_.c_str(), "rb");
-    if (probe != nullptr) {
-        std::fclose(probe);
-        return FILE_SELECT_EXISTING;
-    }
-    return FILE_SELECT_NEW;
+    // Only looked at, never opened: opening a FIFO would wait for a writer.
+    std::error_code error;
+    return std::filesystem::exists(file_, error) ? FILE_SELECT_EXISTING : FILE_SELECT_NEW;
 }
 
 std::vector<std::string> HeadlessPopups::takeMessages() {

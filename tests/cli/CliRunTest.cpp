@@ -3,6 +3,7 @@
 // stdout, stderr and the exit code.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -384,6 +385,22 @@ TEST_F(CliRunTest, AFileThatCannotBeWrittenEndsWithFive) {
 
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.out, "CONTROL MODE = 0\nON TIME = 500\nOFF TIME = 1\nOUTs = 0\n");
+    EXPECT_NE(r.err.find("File could not be saved: " + target + " ("), std::string::npos) << r.err;
+}
+
+// A FIFO where the file should go: neither looking at it nor replacing it may wait for a
+// reader or writer that never comes.
+TEST_F(CliRunTest, AHardwareInfoFileOnAFifoEndsWithFiveAndDoesNotHang) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string target = file("hw.fifo");
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+
+    const CliRun r = run(linkArguments(Link::Tcp) << "hwinfo"
+                                                  << "-o" << QString::fromStdString(target));
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 5);
     EXPECT_NE(r.err.find("File could not be saved: " + target + " ("), std::string::npos) << r.err;
 }
 
