@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "link/SerialLink.h"
+
 namespace qv::cli {
 
 namespace {
-
-constexpr std::array<long, 8> kRates = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 bool allDigits(const std::string& text) {
     if (text.empty()) {
@@ -80,9 +80,13 @@ class Parser {
 
     ParseResult run() {
         // On past a mistake, so that --json and the command still count for its report.
+        bool optionsEnded = false;
         for (i_ = 0; i_ < args_.size(); ++i_) {
             const std::string& arg = args_[i_];
-            if (arg.size() > 1 && arg[0] == '-') {
+            if (!optionsEnded && arg == "--") {
+                // What follows is taken as it is, so a file may be named "-x.ini".
+                optionsEnded = true;
+            } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
                 option(arg);
             } else {
                 positional(arg);
@@ -203,6 +207,11 @@ class Parser {
             o().comDevice.clear();
             return;
         }
+        if (text.empty()) {
+            // Not "no device": an empty device would fall back to COM1.
+            fail("--serial needs a port number or a device path");
+            return;
+        }
         o().comPort = 0;
         o().comDevice = text;
     }
@@ -211,10 +220,11 @@ class Parser {
         const auto r = allDigits(text) ? parseNumber(text, 10'000'000) : std::nullopt;
         const int index = r ? BaudIndexForRate(*r) : -1;
         if (index < 0) {
-            fail(what +
-                 ": the rate must be one of 9600, 19200, 38400, 57600, 115200, 230400, "
-                 "460800, 921600, not \"" +
-                 text + "\"");
+            std::string rates;
+            for (const long r : kBaudRates) {
+                rates += (rates.empty() ? "" : ", ") + std::to_string(r);
+            }
+            fail(what + ": the rate must be one of " + rates + ", not \"" + text + "\"");
             return std::nullopt;
         }
         return static_cast<std::uint16_t>(index);
@@ -256,6 +266,7 @@ class Parser {
                 serial(*v);
             }
         } else if (name == "--baud") {
+            seen_.push_back(name);
             if ((v = value(name, inlineValue, hasInline))) {
                 if (const auto index = rate("--baud", *v)) {
                     o().baudIndex = *index;
@@ -370,6 +381,8 @@ class Parser {
             fail("set-baud needs the new RATE");
         } else if (opt.command == Command::SetBaud && opt.link != LinkKind::Serial) {
             fail("set-baud changes the serial rate: give --serial");
+        } else if (seen("--baud") && opt.link != LinkKind::Serial) {
+            fail("--baud belongs to --serial");
         } else if (opt.command != Command::Ports && opt.link == LinkKind::None) {
             fail(command + " needs a link: --tcp HOST[:PORT] or --serial N|DEVICE");
         } else if (opt.command == Command::Ports && opt.link != LinkKind::None) {
@@ -396,8 +409,8 @@ int LanguageFromLocale(const char* lcAll, const char* lcMessages, const char* la
 }
 
 int BaudIndexForRate(long rate) {
-    for (std::size_t i = 0; i < kRates.size(); ++i) {
-        if (kRates[i] == rate) {
+    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+        if (kBaudRates[i] == rate) {
             return static_cast<int>(i);
         }
     }
@@ -447,6 +460,7 @@ Output:
   --json                one JSON object per command on stdout, also on failure
   -q, --quiet           print nothing but errors (with --json the object is still printed)
   -h, --help            this text
+  --                    ends the options: what follows is a file name or rate as it is
 
 Exit codes:
   0  done

@@ -111,6 +111,15 @@ TEST(CliOptions, SendTakesAFileOrAllFourValues) {
     EXPECT_EQ(values.options.memory, MemoryTarget::Ram);
 }
 
+TEST(CliOptions, AfterADoubleDashEveryArgumentIsTakenAsItIs) {
+    const ParseResult r = parse({"--tcp", "h", "send", "--to", "eeprom", "--", "-line3.ini"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.inputFile, "-line3.ini");
+    EXPECT_EQ(r.options.memory, MemoryTarget::Eeprom);
+    // Without it, the same name is an option nobody knows.
+    EXPECT_EQ(parse({"--tcp", "h", "send", "-line3.ini"}).error, "unknown option -line3.ini");
+}
+
 TEST(CliOptions, SetBaudTakesTheRateAndStore) {
     const ParseResult r = parse({"--serial", "3", "set-baud", "460800", "--store"});
     ASSERT_EQ(r.error, "");
@@ -143,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoLink",
                 {"identify"},
                 "identify needs a link: --tcp HOST[:PORT] or --serial N|DEVICE"},
+        BadCase{"SerialEmpty",
+                {"--serial", "", "identify"},
+                "--serial needs a port number or a device path"},
+        BadCase{"SerialEmptyInline",
+                {"--serial=", "identify"},
+                "--serial needs a port number or a device path"},
+        BadCase{"BaudOverTcp",
+                {"--tcp", "h", "--baud", "9600", "identify"},
+                "--baud belongs to --serial"},
+        BadCase{"BaudForPorts", {"--baud", "9600", "ports"}, "--baud belongs to --serial"},
         BadCase{"PortNumberZero",
                 {"--serial", "0", "identify"},
                 "--serial: the port number must be from 1 to 255, not 0"},
