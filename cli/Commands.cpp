@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -34,22 +35,13 @@ constexpr BilingualText kBaudrateText{"Baudrate: ", "Baud rate: "};
 constexpr BilingualText kStoredText{"Parameter im EEPROM gespeichert.",
                                     "Parameters stored in the EEPROM."};
 
-// A parameter by the name its file item has, in file order.
-struct Field {
-    const char* item;
-    const char* jsonKey;
-    std::uint16_t ParameterSet::*member;
-};
-constexpr Field kFields[] = {
-    {"CONTROL MODE", "controlMode", &ParameterSet::controlMode},
-    {"ON TIME", "onTime", &ParameterSet::onTime},
-    {"OFF TIME", "offTime", &ParameterSet::offTime},
-    {"OUTs", "outs", &ParameterSet::outs},
-};
+// The JSON name of each item of kParameterItems, in the same order.
+constexpr std::array<const char*, kParameterItems.size()> kJsonKeys = {"controlMode", "onTime",
+                                                                       "offTime", "outs"};
 
 bool sameSet(const ParameterSet& a, const ParameterSet& b) {
-    for (const Field& f : kFields) {
-        if (a.*f.member != b.*f.member) {
+    for (const ParameterItem& item : kParameterItems) {
+        if (a.*item.field != b.*item.field) {
             return false;
         }
     }
@@ -58,8 +50,8 @@ bool sameSet(const ParameterSet& a, const ParameterSet& b) {
 
 JsonObject setJson(const ParameterSet& set) {
     JsonObject o;
-    for (const Field& f : kFields) {
-        o.add(f.jsonKey, static_cast<int>(set.*f.member));
+    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
+        o.add(kJsonKeys[i], static_cast<int>(set.*kParameterItems[i].field));
     }
     return o;
 }
@@ -161,8 +153,8 @@ class Runner {
     }
 
     void printSet(const ParameterSet& set) {
-        for (const Field& f : kFields) {
-            result(std::string(f.item) + " = " + std::to_string(set.*f.member));
+        for (const ParameterItem& item : kParameterItems) {
+            result(std::string(item.tag) + " = " + std::to_string(set.*item.field));
         }
     }
 
@@ -294,11 +286,11 @@ class Runner {
             return kExitDone;
         }
         std::string changes = text(kResetText);
-        for (const Field& f : kFields) {
-            if (sent.*f.member != now.*f.member) {
-                changes += std::string(" ") + f.item + " (" + text(kSentLabel) + " " +
-                           std::to_string(sent.*f.member) + ", " + text(kNowLabel) + " " +
-                           std::to_string(now.*f.member) + ")";
+        for (const ParameterItem& item : kParameterItems) {
+            if (sent.*item.field != now.*item.field) {
+                changes += std::string(" ") + item.tag + " (" + text(kSentLabel) + " " +
+                           std::to_string(sent.*item.field) + ", " + text(kNowLabel) + " " +
+                           std::to_string(now.*item.field) + ")";
             }
         }
         result(changes);

@@ -25,20 +25,6 @@ constexpr BilingualText kMissingItemsText{
     "gesetzt:\n\n",
     "Following parameter could not be read \nand were set to default value:\n\n"};
 
-struct ParameterItem {
-    const char* tag;
-    std::uint16_t ParameterSet::*field;
-    std::uint16_t defaultValue;
-};
-
-// File order, which is also the order of the missing-items list.
-constexpr std::array<ParameterItem, 4> kParameterItems = {{
-    {"CONTROL MODE", &ParameterSet::controlMode, 0},
-    {"ON TIME", &ParameterSet::onTime, 500},
-    {"OFF TIME", &ParameterSet::offTime, 1},
-    {"OUTs", &ParameterSet::outs, 0},
-}};
-
 void message(Context& ctx, const std::string& text) {
     ctx.popups.messagePopup(ctx.text(kPopupTitle), text);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "core/Context.h"
 #include "ini/IniDocument.h"
 
@@ -11,6 +14,21 @@ namespace qv {
 inline constexpr const char* kParameterFileType = "Parameter File";
 inline constexpr const char* kPanelVersion = "QUORVANE V1.0";
 inline constexpr const char* kParameterFileName = "Parameter.ini";
+
+// The items of the "PARAMETER" section: tag, field of the set, value taken when it is missing.
+struct ParameterItem {
+    const char* tag;
+    std::uint16_t ParameterSet::*field;
+    std::uint16_t defaultValue;
+};
+
+// File order, which is also the order of the missing-items list.
+inline constexpr std::array<ParameterItem, 4> kParameterItems = {{
+    {"CONTROL MODE", &ParameterSet::controlMode, 0},
+    {"ON TIME", &ParameterSet::onTime, 500},
+    {"OFF TIME", &ParameterSet::offTime, 1},
+    {"OUTs", &ParameterSet::outs, 0},
+}};
 
 // Page -> chosen file. A write that fails is reported in a pop-up; the remembered path holds
 // the chosen file either way.

@@ -11,9 +11,7 @@
 namespace qv {
 
 long BaudRateForIndex(unsigned baudIndex) {
-    static constexpr long kRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
-    constexpr unsigned kCount = sizeof(kRates) / sizeof(kRates[0]);
-    return baudIndex < kCount ? kRates[baudIndex] : 115200;
+    return baudIndex < kBaudRates.size() ? kBaudRates[baudIndex] : 115200;
 }
 
 const BilingualText& SerialOpenErrorText(int code) {

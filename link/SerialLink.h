@@ -1,9 +1,15 @@
 #pragma once
 
+#include <array>
+
 #include "core/BilingualText.h"
 #include "core/Context.h"
 
 namespace qv {
+
+// The rates of the baud-rate ring, by its index.
+inline constexpr std::array<long, 8> kBaudRates = {9600,   19200,  38400,  57600,
+                                                   115200, 230400, 460800, 921600};
 
 // The serial port's fixed configuration.
 inline constexpr int kSerialDataBits = 8;
