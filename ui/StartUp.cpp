@@ -36,6 +36,9 @@ void InitAll(Context& ctx) {
     GetPanelValues(ctx);
     MakeAddressCombo(ctx);
     LoadPanelSettings(ctx);
+    // Settings in English apply no language file (the panel file's texts are English), so the
+    // tooltip is set here whatever the language.
+    ShowSettingsLocation(ctx);
 
     ctx.ui.setActiveTabPage(ctx.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
     ctx.ui.setTabPageVisible(ctx.app.mainPanel, MAINP_TABMAIN1, SETTINGS_PAGE_INDEX, false);

@@ -98,6 +98,8 @@ TEST_F(StartUpTest, StoredGermanTcpSettingsShowFromTheFirstMoment) {
     EXPECT_TRUE(isVisible(ctx, CONNP_STRING_IP_ADRESS));
     EXPECT_EQ(statusBox().rfind("Verbindungsaufbau!\n", 0), 0u) << statusBox();
     EXPECT_EQ(ctx.link.LinkOk, 1);
+    EXPECT_EQ(ui.control(ctx.app.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip,
+              "Die Einstellungen werden gespeichert in:\n" + settingsPath().string());
 }
 
 TEST_F(StartUpTest, CloseChosenDuringTheFirstAttemptEndsWithoutWritingSettings) {
@@ -151,6 +153,12 @@ TEST_F(StartUpTest, DataDirectoryApartFromTheProgramDirectory) {
     EXPECT_EQ(ctx.app.settingsFilePath, (user.path() / "PanelSettings.cfg").string());
     EXPECT_EQ(ctx.app.parameterFilePath, (user.path() / "Parameter.ini").string());
     EXPECT_EQ(ctx.app.hwInfoFilePath, (user.path() / "HardwareInitialFile.ini").string());
+    // The accept button says where, from the start, although English applies no language file.
+    const auto tooltip = [&] {
+        return ui.control(ctx.app.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip;
+    };
+    EXPECT_EQ(tooltip(),
+              "The settings are kept in:\n" + (user.path() / "PanelSettings.cfg").string());
     // The language files come from the data directory.
     ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_LANGUAGE, LANGUAGE_GERMAN);
     EXPECT_EQ(ui.label(ctx.app.mainPanel, MAINP_BUTTON_FILE), "DATEI");

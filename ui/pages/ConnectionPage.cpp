@@ -98,4 +98,8 @@ std::string SettingsLocation(const Context& ctx, int language) {
     return std::string(kSettingsLocationText.in(language)) + "\n" + ctx.app.settingsFilePath;
 }
 
+void ShowSettingsLocation(Context& ctx) {
+    setTooltip(ctx, CONNP_BUTTON_ACCEPT, SettingsLocation(ctx, ctx.app.language));
+}
+
 }  // namespace qv

@@ -50,5 +50,7 @@ void AddToAddressHistory(Context& ctx, const std::string& text);
 inline constexpr BilingualText kSettingsLocationText{"Die Einstellungen werden gespeichert in:",
                                                      "The settings are kept in:"};
 std::string SettingsLocation(const Context& ctx, int language);
+// Puts SettingsLocation in the current language into the accept button's tooltip.
+void ShowSettingsLocation(Context& ctx);
 
 }  // namespace qv

@@ -18,12 +18,12 @@ void ApplyLanguageFile(Context& ctx, int language) {
     const std::string dir = ctx.system.dataDir();
     const std::string path = dir.empty() ? std::string(file) : dir + "/" + file;
     ctx.ui.localizePanel(ctx.app.mainPanel, path);
-    setTooltip(ctx, CONNP_BUTTON_ACCEPT, SettingsLocation(ctx, language));
 }
 
 void InitLanguage(Context& ctx) {
     ctx.app.language = static_cast<int>(getValue(ctx, CONNP_EDIT_LANGUAGE));
     ApplyLanguageFile(ctx, ctx.app.language);
+    ShowSettingsLocation(ctx);
 }
 
 }  // namespace qv
