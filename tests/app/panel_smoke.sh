@@ -107,6 +107,7 @@ sync_xev
 kill -0 "$panel_pid" 2>/dev/null || fail "the panel did not keep running after the handshake"
 kill "$panel_pid"
 wait "$panel_pid" 2>/dev/null || true
+untrack "$panel_pid"
 
 expect_handshake_only
 

@@ -77,24 +77,39 @@ unset XDG_CONFIG_HOME
 config_dir=$HOME/.config/quorvane-panel
 mkdir -p "$HOME"
 
-# The first start: no settings, so the panel tries COM1, which leads nowhere here, and asks
+# The first start: no settings, so the panel tries COM1 and, when that leads nowhere, asks
 # whether to close or work offline. Its directory is made all the same; closing the question
-# ends the program without writing settings.
-QT_QPA_PLATFORM=xcb "$root/usr/bin/quorvane-panel" >"$work/panel.out" 2>&1 &
-panel_pid=$!
-track "$panel_pid"
-question=$(timeout "$liveness_limit" xdotool search --sync --onlyvisible --name '^Message!$' |
-    head -n 1) || true
-[[ -n $question ]] || fail "the first start asked nothing after its attempt on COM1"
-[[ -d $config_dir ]] || fail "the first start did not make $config_dir"
-[[ $(stat -c %a "$config_dir") == 700 ]] || fail "$config_dir is not private to its user"
-"$close_window" "$question" || fail "the question could not be closed"
-timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null ||
-    fail "the panel did not end when its question was closed"
-status=0
-wait "$panel_pid" || status=$?
-((status == 0)) || fail "the panel ended with $status when its question was closed"
-[[ ! -e $config_dir/PanelSettings.cfg ]] || fail "closing at the question wrote settings"
+# ends the program without writing settings. COM1 is /dev/ttyS0, which may be a real port of
+# this machine: the panel then runs in a mount namespace of its own where that device is
+# /dev/null, so no byte reaches it (and the open fails, /dev/null being no terminal). Where no
+# namespace can be made, the first start is left out rather than write to the port.
+first_start=()
+if [[ ! -e /dev/ttyS0 ]]; then
+    first_start=(env)
+elif unshare -m true 2>/dev/null; then
+    first_start=(unshare -m sh -c 'mount --bind /dev/null /dev/ttyS0 && exec "$@"' first-start)
+fi
+if ((${#first_start[@]})); then
+    QT_QPA_PLATFORM=xcb "${first_start[@]}" "$root/usr/bin/quorvane-panel" >"$work/panel.out" 2>&1 &
+    panel_pid=$!
+    track "$panel_pid"
+    question=$(timeout "$liveness_limit" xdotool search --sync --onlyvisible --name '^Message!$' |
+        head -n 1) || true
+    [[ -n $question ]] || fail "the first start asked nothing after its attempt on COM1"
+    [[ -d $config_dir ]] || fail "the first start did not make $config_dir"
+    [[ $(stat -c %a "$config_dir") == 700 ]] || fail "$config_dir is not private to its user"
+    "$close_window" "$question" || fail "the question could not be closed"
+    timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null ||
+        fail "the panel did not end when its question was closed"
+    status=0
+    wait "$panel_pid" || status=$?
+    untrack "$panel_pid"
+    ((status == 0)) || fail "the panel ended with $status when its question was closed"
+    [[ ! -e $config_dir/PanelSettings.cfg ]] || fail "closing at the question wrote settings"
+else
+    echo "package_test: first start left out: /dev/ttyS0 exists and no mount namespace can hide it"
+    mkdir -p "$config_dir"
+fi
 
 start_sensor "$root/usr/bin/quorvane-sensor-sim"
 
@@ -116,6 +131,7 @@ timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null ||
     fail "the panel did not end after its window was closed"
 status=0
 wait "$panel_pid" || status=$?
+untrack "$panel_pid"
 ((status == 0)) || fail "the panel ended with $status after its window was closed"
 
 # 5. The settings were written to the home's configuration directory, and nowhere else.

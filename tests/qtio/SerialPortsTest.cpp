@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -234,10 +235,18 @@ TEST_F(QtSerialPortsTest, ADeviceRefusedToTheUserIsToldApartFromABusyOne) {
         ::_exit(0);
     }
     ::close(channel[1]);
-    int result[2] = {2, -1};  // the child died before answering
-    (void)!::read(channel[0], result, sizeof result);
+    int result[2] = {2, -1};  // the child died or hung before answering
+    pollfd answer{channel[0], POLLIN, 0};
+    if (::poll(&answer, 1, 30000) == 1) {
+        (void)!::read(channel[0], result, sizeof result);
+    } else {
+        ::kill(child, SIGKILL);
+    }
     ::close(channel[0]);
     ::waitpid(child, nullptr, 0);
+    if (result[0] == 1) {
+        GTEST_SKIP() << "administrator rights could not be given up here";
+    }
     EXPECT_EQ(result[0], SERIAL_CANNOT_OPEN);
     EXPECT_EQ(result[1], 1);
 }

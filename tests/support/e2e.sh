@@ -3,7 +3,7 @@
 # free loopback port; settings that make a panel connect to it; the wait for its handshake.
 #
 # Source it after setting `liveness_limit` (seconds; only a hang comes near it). It defines
-# `work`, `fail`, `track`, `start_sensor`, `write_panel_settings`, `wait_for_requests`,
+# `work`, `fail`, `track`, `untrack`, `start_sensor`, `write_panel_settings`, `wait_for_requests`,
 # `expect_handshake_only` and `find_panel_window`. Files named in `show_on_failure` (relative to `work`) are printed
 # when a check fails.
 
@@ -40,6 +40,15 @@ fail() {
 # Ends process $1 with the script.
 track() {
     tracked_pids+=("$1")
+}
+
+# Process $1 has been waited for: its number may be another's soon.
+untrack() {
+    local kept=() pid
+    for pid in "${tracked_pids[@]}"; do
+        [[ $pid == "$1" ]] || kept+=("$pid")
+    done
+    tracked_pids=("${kept[@]}")
 }
 
 # start_sensor SIM: the simulated sensor on a free loopback port, logging every request it
