@@ -69,6 +69,18 @@ if dpkg-deb -c "$deb" | grep -E 'libQt6|platforms/'; then
     fail "the package bundles Qt"
 fi
 
+# close_and_expect_exit WINDOW WHAT: asks WINDOW of the running panel to close, as the
+# operator would, and expects the panel to end with 0.
+close_and_expect_exit() {
+    "$close_window" "$1" || fail "$2 could not be asked to close"
+    timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null ||
+        fail "the panel did not end when $2 was closed"
+    local status=0
+    wait "$panel_pid" || status=$?
+    untrack "$panel_pid"
+    ((status == 0)) || fail "the panel ended with $status when $2 was closed"
+}
+
 # 4. Unpacked into a temporary root, run by an operator with a home of their own.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -98,13 +110,7 @@ if ((${#first_start[@]})); then
     [[ -n $question ]] || fail "the first start asked nothing after its attempt on COM1"
     [[ -d $config_dir ]] || fail "the first start did not make $config_dir"
     [[ $(stat -c %a "$config_dir") == 700 ]] || fail "$config_dir is not private to its user"
-    "$close_window" "$question" || fail "the question could not be closed"
-    timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null ||
-        fail "the panel did not end when its question was closed"
-    status=0
-    wait "$panel_pid" || status=$?
-    untrack "$panel_pid"
-    ((status == 0)) || fail "the panel ended with $status when its question was closed"
+    close_and_expect_exit "$question" "its question"
     [[ ! -e $config_dir/PanelSettings.cfg ]] || fail "closing at the question wrote settings"
 else
     echo "package_test: first start left out: /dev/ttyS0 exists and no mount namespace can hide it"
@@ -126,13 +132,7 @@ expect_handshake_only
 find_panel_window
 
 # The operator closes the window.
-"$close_window" "$window" || fail "the window could not be asked to close"
-timeout "$liveness_limit" tail --pid="$panel_pid" -f /dev/null ||
-    fail "the panel did not end after its window was closed"
-status=0
-wait "$panel_pid" || status=$?
-untrack "$panel_pid"
-((status == 0)) || fail "the panel ended with $status after its window was closed"
+close_and_expect_exit "$window" "its window"
 
 # 5. The settings were written to the home's configuration directory, and nowhere else.
 settings=$config_dir/PanelSettings.cfg
