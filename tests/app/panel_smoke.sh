@@ -18,14 +18,7 @@ if (($# != 2)); then
     exit 2
 fi
 
-if [[ -z ${QV_SMOKE_ON_XVFB:-} ]]; then
-    if ! command -v xvfb-run >/dev/null; then
-        echo "panel_smoke: xvfb-run is missing (scripts/deps.sh installs it)" >&2
-        exit 1
-    fi
-    export QV_SMOKE_ON_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
+source "$(dirname "$0")/../support/e2e.sh"
 
 panel_bin=$1
 sim_bin=$2
@@ -38,7 +31,6 @@ liveness_limit=30
 # The panel draws on the virtual display, whatever the test run asks of other Qt programs.
 export QT_QPA_PLATFORM=xcb
 
-source "$(dirname "$0")/../support/e2e.sh"
 show_on_failure=(sensor.log sim.out xev.out)
 
 # The window system's own record of windows being mapped: xev on the root window sees every

@@ -18,14 +18,7 @@ if (($# != 3)); then
     exit 2
 fi
 
-if [[ -z ${QV_PACKAGE_TEST_ON_XVFB:-} ]]; then
-    if ! command -v xvfb-run >/dev/null; then
-        echo "package_test: xvfb-run is missing (scripts/deps.sh installs it)" >&2
-        exit 1
-    fi
-    export QV_PACKAGE_TEST_ON_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
+source "$(dirname "$0")/../support/e2e.sh"
 
 source_dir=$1
 package_build_dir=$2
@@ -34,7 +27,6 @@ close_window=$3
 # Only a hang comes near these; the checks do not depend on them.
 liveness_limit=30
 
-source "$(dirname "$0")/../support/e2e.sh"
 show_on_failure=(sensor.log sim.out panel.out)
 
 # 1. The package, as scripts/package builds it.

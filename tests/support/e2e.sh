@@ -2,10 +2,22 @@
 # processes started, all gone when the script ends whatever the outcome; a simulated sensor on a
 # free loopback port; settings that make a panel connect to it; the wait for its handshake.
 #
-# Source it after setting `liveness_limit` (seconds; only a hang comes near it). It defines
+# Set `liveness_limit` (seconds; only a hang comes near it) before calling its functions. It
+# defines
 # `work`, `fail`, `track`, `untrack`, `start_sensor`, `write_panel_settings`, `wait_for_requests`,
 # `expect_handshake_only` and `find_panel_window`. Files named in `show_on_failure` (relative to `work`) are printed
 # when a check fails.
+
+# Sourced right after the script has checked its arguments: a script not yet on a virtual X
+# display of its own runs again under xvfb-run, with the same arguments.
+if [[ -z ${QV_E2E_ON_XVFB:-} ]]; then
+    if ! command -v xvfb-run >/dev/null; then
+        echo "$(basename "$0"): xvfb-run is missing (scripts/deps.sh installs it)" >&2
+        exit 1
+    fi
+    export QV_E2E_ON_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
 
 work=$(mktemp -d)
 tracked_pids=()
