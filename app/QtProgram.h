@@ -3,7 +3,6 @@
 // The Qt platform wired to the system, as quorvane-panel runs it; the start-up benchmark runs the
 // same wiring. A QApplication must exist before and outlive it.
 
-#include "core/Context.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/io/QtEventLoop.h"
 #include "platform/qt/io/QtSerialPorts.h"
@@ -11,6 +10,8 @@
 #include "platform/qt/io/QtTcpClient.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/QtPopups.h"
+#include "ui/PanelContext.h"
+#include "ui/PanelOperator.h"
 
 namespace qv {
 
@@ -21,7 +22,8 @@ struct QtProgram {
     QtTcpClient tcp{events};
     PanelModel ui;
     QtPopups popups;
-    Context ctx{Platform{ui, popups, events, events, serial, tcp, system}};
+    PanelOperator reporter;
+    PanelContext ctx{Platform{events, events, serial, tcp, system}, ui, popups, reporter};
     // The view watches the model from the start, so the window appears as the panel is shown.
     // Declared after the context, it goes first: no widget event can reach a callback (which
     // holds the context) once the context is gone.

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("quorvane-panel"));
 
     qv::QtProgram program;
-    qv::Context& ctx = program.ctx;
+    qv::PanelContext& ctx = program.ctx;
     if (qv::LoadMainPanel(ctx) < 0) {
         return -1;
     }

@@ -3,11 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 
 #include "cli/Json.h"
 #include "cli/Options.h"
-#include "core/Controls.h"
 #include "files/FileCommon.h"
 #include "files/HwInfoFile.h"
 #include "files/ParameterFile.h"
@@ -73,17 +71,14 @@ int exitCodeOf(ConnectResult r) {
 
 class Runner {
   public:
-    Runner(Context& ctx, HeadlessPopups& popups, const Options& o, std::ostream& out,
+    Runner(Context& ctx, CliOperator& op, const Options& o, std::ostream& out,
            std::ostream& err)
-        : ctx_(ctx), popups_(popups), o_(o), out_(out), err_(err) {}
+        : ctx_(ctx), op_(op), o_(o), out_(out), err_(err) {}
 
     int run() {
         ctx_.app.language = o_.language;
-        if (!loadPanel()) {
-            return finish(kExitLinkFailure);
-        }
-        transcript_ = std::make_unique<StatusTranscript>(ctx_.ui, ctx_.app.connectionPage,
-                                                         CONNP_TEXTBOX_STATUS);
+        ctx_.app.projectDir = ctx_.system.projectDir();
+        ctx_.app.memoryTarget = MemoryTarget::Ram;
         int code = kExitDone;
         switch (o_.command) {
             case Command::Ports:
@@ -115,35 +110,25 @@ class Runner {
   private:
     const char* text(const BilingualText& t) const { return ctx_.text(t); }
 
-    bool loadPanel() {
-        ctx_.app.mainPanel = ctx_.ui.loadPanelText(0, kBuiltInPanelText, MAINP);
-        if (ctx_.app.mainPanel < 0) {
-            note("the built-in panel description cannot be read");
-            return false;
-        }
-        ctx_.app.connectionPage =
-            ctx_.ui.tabPagePanel(ctx_.app.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
-        ctx_.app.parameterPage =
-            ctx_.ui.tabPagePanel(ctx_.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
-        ctx_.app.projectDir = ctx_.system.projectDir();
-        ctx_.app.memoryTarget = MemoryTarget::Ram;
-        return true;
-    }
-
     // A line of the report that is this program's own rather than the panel's.
     void note(const std::string& line) { notes_.push_back(line); }
 
-    // The link settings go onto the connection page, where the panel's attempt reads them.
+    // The link the options name, as the window's connection page would hold it.
+    LinkSettings chosenLink(std::uint16_t baudIndex) const {
+        LinkSettings link;
+        link.protocol = o_.link == LinkKind::Tcp ? LINK_TCPIP : LINK_RS232;
+        link.comPort = static_cast<std::uint16_t>(o_.comPort > 0 ? o_.comPort : 1);
+        link.baudIndex = baudIndex;
+        link.serverName = o_.host.substr(0, 255);
+        link.portText = std::to_string(o_.tcpPort);
+        link.comDevice = o_.comDevice;
+        return link;
+    }
+
     ConnectResult connect() {
-        const bool tcp = o_.link == LinkKind::Tcp;
-        setValue(ctx_, CONNP_EDIT_COM_PROTOCOL, tcp ? LINK_TCPIP : LINK_RS232);
-        setValue(ctx_, CONNP_EDIT_COM_PORT, o_.comPort > 0 ? o_.comPort : 1);
-        setValue(ctx_, CONNP_EDIT_BAUDRATE, o_.baudIndex);
-        setText(ctx_, CONNP_STRING_IP_ADRESS, o_.host);
-        setText(ctx_, CONNP_STRING_PORT_NUMBER, std::to_string(o_.tcpPort));
-        ctx_.linkSettings.comDevice = o_.comDevice;
         ctx_.app.memoryTarget = MemoryTarget::Ram;
-        const ConnectResult result = TryToConnect(ctx_);
+        const ConnectResult result =
+            TryToConnect(ctx_, chosenLink(static_cast<std::uint16_t>(o_.baudIndex)));
         if (result == ConnectResult::Connected || result == ConnectResult::ParametersNotRead) {
             json_.add("firmware", ctx_.link.FirmwareId);
             json_.add("name", ctx_.link.SensorName);
@@ -242,7 +227,7 @@ class Runner {
             note(text(kCannotReadText) + o_.inputFile);
             return kExitFileFailure;
         }
-        popups_.answerQuestionsYes(o_.force);
+        op_.answerQuestionsYes(o_.force);
         const int missing = TakeParameterFile(ctx_, doc);
         if (missing < 0 || (missing > 0 && !o_.force)) {
             note(text(kForceHint));
@@ -302,7 +287,7 @@ class Runner {
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
-        popups_.chooseFile(o_.outputFile);
+        op_.chooseFile(o_.outputFile);
         switch (GenerateHWInfoFile(ctx_)) {
             case HwInfoResult::Saved:
                 result(text(kFileSavedText));
@@ -321,8 +306,8 @@ class Runner {
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
-        setValue(ctx_, CONNP_EDIT_BAUDRATE, o_.newBaudIndex);
-        if (const ConnectResult r = ChangeBaudrate(ctx_); r != ConnectResult::Connected) {
+        const LinkSettings chosen = chosenLink(static_cast<std::uint16_t>(o_.newBaudIndex));
+        if (const ConnectResult r = ChangeBaudrate(ctx_, chosen); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
         result(text(kBaudrateText) + std::to_string(rate));
@@ -353,18 +338,9 @@ class Runner {
     // The report: what the status box and the pop-ups said during the run, then this program's
     // own lines. On failure it goes to stderr; with --json it is part of the object.
     std::vector<std::string> report() {
-        std::vector<std::string> lines =
-            transcript_ ? transcript_->takeLines() : std::vector<std::string>{};
-        const std::vector<std::string> advice = SplitLines(text(kCouldNotConnectText));
-        for (const std::string& message : popups_.takeMessages()) {
-            for (std::string& line : SplitLines(message)) {
-                // Closing the window or going offline is a choice only the window offers.
-                if (advice.size() > 1 && line == advice.back()) {
-                    continue;
-                }
-                lines.push_back(std::move(line));
-            }
-        }
+        std::vector<std::string> lines = op_.takeStatusLines();
+        const std::vector<std::string> messages = op_.takeMessageLines();
+        lines.insert(lines.end(), messages.begin(), messages.end());
         lines.insert(lines.end(), notes_.begin(), notes_.end());
         return lines;
     }
@@ -393,18 +369,17 @@ class Runner {
     }
 
     Context& ctx_;
-    HeadlessPopups& popups_;
+    CliOperator& op_;
     const Options& o_;
     std::ostream& out_;
     std::ostream& err_;
     JsonObject json_;
-    std::unique_ptr<StatusTranscript> transcript_;
     std::vector<std::string> notes_;
 };
 
 }  // namespace
 
-int Run(Context& ctx, HeadlessPopups& popups, const std::vector<std::string>& args,
+int Run(Context& ctx, CliOperator& op, const std::vector<std::string>& args,
         int defaultLanguage, std::ostream& out, std::ostream& err) {
     const ParseResult parsed = ParseArguments(args, defaultLanguage);
     const Options& o = parsed.options;
@@ -433,7 +408,7 @@ int Run(Context& ctx, HeadlessPopups& popups, const std::vector<std::string>& ar
         !std::filesystem::exists(o.inputFile, ec)) {
         return usageError("no such file: " + o.inputFile);
     }
-    return Runner(ctx, popups, o, out, err).run();
+    return Runner(ctx, op, o, out, err).run();
 }
 
 }  // namespace qv::cli

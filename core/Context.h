@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/QuorvaneV10.h"
+#include "core/Operator.h"
 #include "core/State.h"
 #include "platform/EventLoop.h"
-#include "platform/PanelModel.h"
-#include "platform/Popups.h"
 #include "platform/SerialPorts.h"
 #include "platform/System.h"
 #include "platform/TcpClient.h"
@@ -13,8 +11,6 @@ namespace qv {
 
 // The platform services the system runs on.
 struct Platform {
-    PanelModel& ui;
-    Popups& popups;
     EventLoop& events;
     Clock& clock;
     SerialPorts& serial;
@@ -24,17 +20,15 @@ struct Platform {
 
 // Everything that exists once per run. main creates one; tests create a fresh one per test.
 struct Context {
-    explicit Context(const Platform& platform)
-        : ui(platform.ui),
-          popups(platform.popups),
+    Context(const Platform& platform, Operator& reporter)
+        : op(reporter),
           events(platform.events),
           clock(platform.clock),
           serial(platform.serial),
           tcp(platform.tcp),
           system(platform.system) {}
 
-    PanelModel& ui;
-    Popups& popups;
+    Operator& op;
     EventLoop& events;
     Clock& clock;
     SerialPorts& serial;

@@ -13,9 +13,6 @@ enum class MemoryTarget : std::uint16_t { Ram = 1, Eeprom = 2, File = 3 };
 
 // The values that exist once for the run.
 struct AppState {
-    int mainPanel = -1;
-    int connectionPage = -1;
-    int parameterPage = -1;
     std::string projectDir;
     std::string settingsFilePath;
     std::string parameterFilePath;

@@ -52,7 +52,7 @@ int SelectIniFile(Context& ctx, std::string& rememberedPath, const std::string& 
     request.allowMakeDirectory = true;
     // A cancelled dialog keeps the remembered directory for the next time.
     std::string chosen = rememberedPath;
-    const int result = ctx.popups.fileSelectPopup(request, chosen);
+    const int result = ctx.op.selectFile(request, chosen);
     if (result > 0) {
         rememberedPath = chosen;
     }

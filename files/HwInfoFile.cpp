@@ -7,20 +7,11 @@
 #include "files/FileCommon.h"
 #include "files/ParameterFile.h"
 #include "ini/IniDocument.h"
-#include "parameters/PanelMapping.h"
 #include "parameters/Transfer.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
-#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
-
-namespace {
-
-// The long form of the version: a parameter-file load takes this file as a version mismatch.
-constexpr const char* kHwInfoVersion = "QUORVANE V1.0.0";
-
-}  // namespace
 
 std::string HwInfoDataText(const std::uint8_t* data, std::size_t count) {
     std::array<std::uint8_t, kHwInfoBlockSize> block{};
@@ -55,24 +46,24 @@ HwInfoResult GenerateHWInfoFile(Context& ctx) {
         HwInfoDataText(&ctx.proto.ResponseBuffer[kHeaderSize], ctx.proto.ResponseHeader.length);
 
     if (SelectIniFile(ctx, ctx.app.hwInfoFilePath, kHwInfoFileName, "HardwareInitialFile") <= 0) {
-        appendToStatusBox(ctx, std::string(ctx.text(kNoFileSelectedText)) + "\n\n");
+        ctx.op.showStatus(std::string(ctx.text(kNoFileSelectedText)) + "\n\n");
         return HwInfoResult::NoFileSelected;
     }
-    GetPanelValues(ctx);
+    ctx.op.readShownParameters(ctx.parameterSet);
 
     IniDocument doc;
     doc.putString(kGeneralSection, kFileTypeTag, "Hardware Initial File");
-    doc.putString(kGeneralSection, kVersionTag, kHwInfoVersion);
+    doc.putString(kGeneralSection, kVersionTag, kPanelLongVersion);
     doc.putString(kGeneralSection, "FIRMWARE VERSION:", ctx.link.FirmwareId);
     doc.putString("HARDWARE INFO", "DATA", data);
     AppendParaToIniHandle(doc, ctx.parameterSet);
     const std::string& path = ctx.app.hwInfoFilePath;
     const int written = doc.writeToFile(path);
     if (written != 0) {
-        appendToStatusBox(ctx, WriteFailureText(ctx.app.language, path, written) + "\n\n");
+        ctx.op.showStatus(WriteFailureText(ctx.app.language, path, written) + "\n\n");
         return HwInfoResult::WriteFailed;
     }
-    appendToStatusBox(ctx, std::string(ctx.text(kFileSavedText)) + "\n" + path + "\n\n");
+    ctx.op.showStatus(std::string(ctx.text(kFileSavedText)) + "\n" + path + "\n\n");
     return HwInfoResult::Saved;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "files/FileCommon.h"
-#include "parameters/PanelMapping.h"
 
 namespace qv {
 
@@ -26,11 +25,11 @@ constexpr BilingualText kMissingItemsText{
     "Following parameter could not be read \nand were set to default value:\n\n"};
 
 void message(Context& ctx, const std::string& text) {
-    ctx.popups.messagePopup(ctx.text(kPopupTitle), text);
+    ctx.op.message(ctx.text(kPopupTitle), text);
 }
 
 bool confirm(Context& ctx, const BilingualText& question) {
-    return ctx.popups.confirmPopup(ctx.text(kPopupTitle), ctx.text(question)) == 1;
+    return ctx.op.confirm(ctx.text(kPopupTitle), ctx.text(question));
 }
 
 std::string generalInfo(const IniDocument& doc, const char* tag) {
@@ -72,7 +71,7 @@ void SendParaToFile(Context& ctx) {
         message(ctx, ctx.text(kNoFileSelectedText));
         return;
     }
-    GetPanelValues(ctx);
+    ctx.op.readShownParameters(ctx.parameterSet);
     const std::string& path = ctx.app.parameterFilePath;
     const int written = WriteParameterFile(path, ctx.parameterSet);
     if (written != 0) {
@@ -103,7 +102,7 @@ void ReadParaFromFile(Context& ctx) {
             message(ctx, ctx.text(kNothingReadText));
         }
     }
-    ShowParameterSet(ctx);
+    ctx.op.showParameters(ctx.parameterSet);
 }
 
 int TakeParameterFile(Context& ctx, const IniDocument& doc) {

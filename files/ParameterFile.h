@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/Context.h"
+#include "core/Version.h"
 #include "ini/IniDocument.h"
 
 namespace qv {
@@ -12,7 +13,6 @@ namespace qv {
 // the file dialog when FILE is the memory target.
 
 inline constexpr const char* kParameterFileType = "Parameter File";
-inline constexpr const char* kPanelVersion = "QUORVANE V1.0";
 inline constexpr const char* kParameterFileName = "Parameter.ini";
 
 // The items of the "PARAMETER" section: tag, field of the set, value taken when it is missing.
@@ -30,12 +30,12 @@ inline constexpr std::array<ParameterItem, 4> kParameterItems = {{
     {"OUTs", &ParameterSet::outs, 0},
 }};
 
-// Page -> chosen file. A write that fails is reported in a pop-up; the remembered path holds
-// the chosen file either way.
+// The parameters the operator sees -> chosen file. A write that fails is reported in a pop-up;
+// the remembered path holds the chosen file either way.
 void SendParaToFile(Context& ctx);
 
-// Chosen file -> set and page, after asking when the file's type or version is not this
-// panel's. Whatever happens after the dialog, the page ends up showing the set.
+// Chosen file -> set, shown to the operator, after asking when the file's type or version is
+// not this panel's. Whatever happens after the dialog, the set ends up shown.
 void ReadParaFromFile(Context& ctx);
 
 // Puts the four "PARAMETER" items of `set`, in wire order, as unsigned numbers.

@@ -34,6 +34,8 @@
 #include "support/NullSystem.h"
 #include "support/ScriptedPopups.h"
 #include "support/TestPanel.h"
+#include "ui/PanelContext.h"
+#include "ui/PanelOperator.h"
 
 namespace {
 
@@ -209,7 +211,7 @@ Outcome expectedOutcome(const Scenario& s) {
 // fakes and a fresh Context, so a run depends on its input alone.
 struct LoadedPanel {
     qv::PanelModel ui;
-    qv::AppState app;
+    qv::PanelHandles handles;
     bool loaded = false;
 };
 
@@ -222,9 +224,11 @@ LoadedPanel& loadedPanel() {
         qv::test::InMemorySerialPorts serial{events};
         qv::test::InMemoryTcpClient tcp{events};
         qv::test::NullSystem system;
-        qv::Context ctx{qv::Platform{p->ui, popups, events, clock, serial, tcp, system}};
+        qv::PanelOperator reporter;
+        qv::PanelContext ctx{qv::Platform{events, clock, serial, tcp, system}, p->ui, popups,
+                             reporter};
         p->loaded = qv::test::loadMainPanel(ctx);
-        p->app = ctx.app;
+        p->handles = ctx.panel;
         return p;
     }();
     return *panel;
@@ -232,15 +236,16 @@ LoadedPanel& loadedPanel() {
 
 struct Rig {
     explicit Rig(LoadedPanel& panel)
-        : ui(panel.ui), ctx{qv::Platform{panel.ui, popups, events, clock, serial, tcp, system}} {
-        ctx.app = panel.app;
+        : ui(panel.ui), ctx{qv::Platform{events, clock, serial, tcp, system}, panel.ui, popups,
+                            reporter} {
+        ctx.panel = panel.handles;
     }
 
     std::string statusBox() const {
-        return ui.text(ctx.app.connectionPage, qv::CONNP_TEXTBOX_STATUS);
+        return ui.text(ctx.panel.connectionPage, qv::CONNP_TEXTBOX_STATUS);
     }
-    int activePage() const { return ui.activeTabPage(ctx.app.mainPanel, qv::MAINP_TABMAIN1); }
-    bool dimmed(int control) const { return ui.dimmed(ctx.app.connectionPage, control); }
+    int activePage() const { return ui.activeTabPage(ctx.panel.mainPanel, qv::MAINP_TABMAIN1); }
+    bool dimmed(int control) const { return ui.dimmed(ctx.panel.connectionPage, control); }
 
     qv::PanelModel& ui;
     qv::test::FakeClock clock;
@@ -249,7 +254,8 @@ struct Rig {
     qv::test::InMemorySerialPorts serial{events};
     qv::test::InMemoryTcpClient tcp{events};
     qv::test::NullSystem system;
-    qv::Context ctx;
+    qv::PanelOperator reporter;
+    qv::PanelContext ctx;
 };
 
 std::string hexOf(const std::vector<std::uint8_t>& bytes, std::size_t count) {
@@ -272,11 +278,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QV_FUZZ_CHECK(loaded.loaded, "the panel file did not load: %s",
                   qv::test::resourcePath("QuorvaneV10.uir").c_str());
     Rig panel(loaded);
-    qv::Context& ctx = panel.ctx;
+    qv::PanelContext& ctx = panel.ctx;
     ctx.app.language = s.language;
     ctx.proto.ResponseHeader = kEarlierHeader;
     qv::test::makeLinkWork(ctx);
-    panel.ui.resetTextBox(ctx.app.connectionPage, qv::CONNP_TEXTBOX_STATUS, kEarlierStatus);
+    panel.ui.resetTextBox(ctx.panel.connectionPage, qv::CONNP_TEXTBOX_STATUS, kEarlierStatus);
 
     const double t0 = panel.clock.now();
     const auto at = [t0](double ticks) { return t0 + ticks * kTick; };

@@ -13,11 +13,12 @@ inline constexpr BilingualText kConfirmBaudrateText{
     "ACHTUNG!!!   Neue Baudrate mit EEPROM und SENDEN bestaetigen!\n\n",
     "ATTENTION!!!   Confirm new baudrate with EEPROM and SEND!\n\n"};
 
-// Tells the sensor on the serial link to use the rate selected in CONNP_EDIT_BAUDRATE (the order
-// goes out at the old rate), reopens the port at the new rate and connects again. The sensor
-// does not keep the rate by itself, so a successful change ends with a reminder to store it.
-// Gives NoAnswer when the order was not answered (the port then stays at the old rate), else
-// the result of connecting again.
-ConnectResult ChangeBaudrate(Context& ctx);
+// Tells the sensor on the serial link to use the rate of `chosen.baudIndex` (the order goes out
+// at the old rate), reopens the port at the new rate and connects again with `chosen` (the
+// window reads its connection controls into it right before). The sensor does not keep the
+// rate by itself, so a successful change ends with a reminder to store it. Gives NoAnswer when
+// the order was not answered (the port then stays at the old rate), else the result of
+// connecting again.
+ConnectResult ChangeBaudrate(Context& ctx, const LinkSettings& chosen);
 
 }  // namespace qv

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/Controls.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
 #include "parameters/Transfer.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
-#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 
@@ -70,9 +68,11 @@ FirmwareIdentity SplitFirmwareId(const std::string& identity) {
     return id;
 }
 
-void CloseOrOffline(Context& ctx, const std::string& message) {
-    const int choice = ctx.popups.twoButtonPopup(
-        ctx.text(kPopupTitle), message, ctx.text(kCloseButtonText), ctx.text(kOfflineButtonText));
+void CloseOrOffline(Context& ctx, const std::string& report) {
+    const int choice = ctx.op.chooseCloseOrOffline(ctx.text(kPopupTitle), report,
+                                                   ctx.text(kCloseOrOfflineText),
+                                                   ctx.text(kCloseButtonText),
+                                                   ctx.text(kOfflineButtonText));
     if (choice == 2) {
         Disconnect(ctx);
     } else {
@@ -80,17 +80,13 @@ void CloseOrOffline(Context& ctx, const std::string& message) {
     }
 }
 
-ConnectResult TryToConnect(Context& ctx) {
+ConnectResult TryToConnect(Context& ctx, const LinkSettings& chosen) {
     // The port of the previous attempt, even if the selector shows another one by now.
     CloseSerialLink(ctx);
-    appendToStatusBox(ctx, ctx.text(kTryToConnectText));
+    ctx.op.showStatus(ctx.text(kTryToConnectText));
 
     LinkSettings& s = ctx.linkSettings;
-    s.protocol = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
-    s.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
-    s.baudIndex = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_BAUDRATE));
-    s.serverName = getText(ctx, CONNP_STRING_IP_ADRESS).substr(0, 255);
-    s.portText = getText(ctx, CONNP_STRING_PORT_NUMBER).substr(0, 31);
+    s = chosen;
     ctx.events.processSystemEvents();
     s.tcpPort = TcpPortFromText(s.portText);
 
@@ -117,12 +113,12 @@ ConnectResult CheckComLine(Context& ctx) {
     }
     ctx.link.FirmwareId = boundedText(&proto.ResponseBuffer[kHeaderSize], kFirmwareIdLength);
     const FirmwareIdentity id = SplitFirmwareId(ctx.link.FirmwareId);
-    if (id.version() != kPanelFirmwareVersion) {
+    if (id.version() != kPanelVersion) {
         CloseOrOffline(
             ctx, ctx.text(kFirmwareMismatchText) + id.version() + "\n\n" + couldNotConnect(ctx));
         return ConnectResult::FirmwareRefused;
     }
-    appendToStatusBox(ctx, id.shown());
+    ctx.op.showStatus(id.shown());
 
     FillTxBuf(ctx, ReadSerialNumber, 0, 0);
     if (DataExchange(ctx, kHeaderSize) != 1) {
@@ -133,39 +129,31 @@ ConnectResult CheckComLine(Context& ctx) {
         std::min<std::size_t>(proto.ResponseHeader.length, kSensorNameLength);
     ctx.link.SensorName = boundedText(&proto.ResponseBuffer[kHeaderSize], nameLength);
     ctx.link.SerialNumber = proto.ResponseHeader.parameter;
-    appendToStatusBox(ctx, std::string("\n") + kSensorLabel + ctx.link.SensorName);
-    appendToStatusBox(ctx, std::string("\n") + ctx.text(kSerialNumberLabel) +
+    ctx.op.showStatus(std::string("\n") + kSensorLabel + ctx.link.SensorName);
+    ctx.op.showStatus(std::string("\n") + ctx.text(kSerialNumberLabel) +
                                std::to_string(proto.ResponseHeader.parameter));
-    appendToStatusBox(ctx, "\n\n");
+    ctx.op.showStatus("\n\n");
 
     ctx.link.LinkOk = 1;
     GetPara(ctx);
     if (ctx.link.LinkOk == 1) {
-        undimLinkDependentButtons(ctx);
+        ctx.op.linkEstablished();
         return ConnectResult::Connected;
     }
     // The sensor answered the handshake but not the parameter read, which has reported. Leave
     // the operator a way on: connect again, or go offline.
-    setDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT, false);
-    setDimmed(ctx, CONNP_BUTTON_DISCONNECT, false);
+    ctx.op.offerReconnect();
     return ConnectResult::ParametersNotRead;
 }
 
 void Disconnect(Context& ctx) {
-    SetButtonsDimmed(ctx, 1);
-    ctx.linkSettings.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
+    ctx.op.beginOperation();
     // The port actually open is closed, whatever the selector shows now.
     CloseSerialLink(ctx);
     CloseTcpLink(ctx);
-    appendToStatusBox(ctx, ctx.text(kNoSensorConnectedText));
-    setValue(ctx, MAINP_BUTTON_FILE, 1);
-    setValue(ctx, MAINP_BUTTON_RAM, 0);
-    setValue(ctx, MAINP_BUTTON_EEPROM, 0);
+    ctx.op.showStatus(ctx.text(kNoSensorConnectedText));
     ctx.app.memoryTarget = MemoryTarget::File;
-    setDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT, false);
-    setDimmed(ctx, MAINP_BUTTON_SEND, false);
-    setDimmed(ctx, MAINP_BUTTON_GET, false);
-    setDimmed(ctx, CONNP_EDIT_BAUDRATE, false);
+    ctx.op.showOffline();
     ctx.link.LinkOk = 0;
 }
 

@@ -4,21 +4,22 @@
 
 #include "core/BilingualText.h"
 #include "core/Context.h"
+#include "core/Version.h"
 
 namespace qv {
 
-// The panel's own firmware version; a sensor is accepted when its version equals it exactly.
-inline constexpr const char* kPanelFirmwareVersion = "QUORVANE V1.0";
 // FirmwareId holds at most this many characters of the sensor's identity.
 inline constexpr std::size_t kFirmwareIdLength = 72;
 // SensorName holds at most this many characters (a 256-byte field with its terminator).
 inline constexpr std::size_t kSensorNameLength = 255;
 
 inline constexpr BilingualText kTryToConnectText{"Verbindungsaufbau!\n", "Try to connect!\n"};
-inline constexpr BilingualText kCouldNotConnectText{
-    "Verbindung konnte nicht aufgebaut werden! \nFenster schliessen oder im Offline-Modus "
-    "arbeiten!",
-    "Could not establish connection! \nClose window or work in offline mode!"};
+// The pop-up after a failed attempt: what failed, then what the operator may do now.
+inline constexpr BilingualText kCouldNotConnectText{"Verbindung konnte nicht aufgebaut werden! ",
+                                                    "Could not establish connection! "};
+inline constexpr BilingualText kCloseOrOfflineText{
+    "\nFenster schliessen oder im Offline-Modus arbeiten!",
+    "\nClose window or work in offline mode!"};
 inline constexpr BilingualText kFirmwareMismatchText{
     "Sensor-Firmware und Scope-Version stimmen nicht ueberein! \nFirmware des verbundenen "
     "Sensors ist: ",
@@ -55,22 +56,21 @@ enum class ConnectResult {
     ParametersNotRead,  // the handshake passed but the parameter read failed
 };
 
-// One connection attempt: closes what is open, reads the link settings from the connection
-// page (LinkSettings::comDevice, which the page does not show, is kept), opens the chosen link
-// and runs the handshake. On failure the operator chooses between closing the program and
-// working offline.
-ConnectResult TryToConnect(Context& ctx);
+// One connection attempt: closes what is open, takes `chosen` as the link settings, opens that
+// link and runs the handshake (the window reads its connection controls into `chosen` right
+// before). On failure the operator chooses between closing the program and working offline.
+ConnectResult TryToConnect(Context& ctx, const LinkSettings& chosen);
 
 // The handshake on an open link: firmware identity, name and serial number, then the
 // parameters. Leaves LinkOk 1 and the link-dependent buttons usable only when all of it worked.
 ConnectResult CheckComLine(Context& ctx);
 
 // Closes the link and enters the offline state: FILE as the memory target, only connecting,
-// sending, getting and the baud-rate ring usable.
+// sending, getting and the baud-rate choice usable.
 void Disconnect(Context& ctx);
 
-// The pop-up after a failed attempt: button 1 ("Close") ends the event loop, button 2
-// ("Offline") disconnects.
-void CloseOrOffline(Context& ctx, const std::string& message);
+// The question after a failed attempt, `report` followed by kCloseOrOfflineText: button 1
+// ("Close") ends the event loop, button 2 ("Offline") disconnects.
+void CloseOrOffline(Context& ctx, const std::string& report);
 
 }  // namespace qv

@@ -6,7 +6,6 @@
 
 #include "link/LinkMessages.h"
 #include "protocol/LinkError.h"
-#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 
@@ -78,15 +77,15 @@ void ListComPorts(Context& ctx) {
     if (n == 0) {
         return;
     }
-    appendToStatusBox(ctx, ctx.text(kComPortsHeadingText));
+    ctx.op.showStatus(ctx.text(kComPortsHeadingText));
     // Never more than the listing holds, whatever count the platform claims.
     const int listed = n < 0 ? 0 : std::min(n, static_cast<int>(ports.size()));
     for (int i = 0; i < listed; ++i) {
         char line[32];
         std::snprintf(line, sizeof line, "COM%d\n", ports[static_cast<std::size_t>(i)]);
-        appendToStatusBox(ctx, line);
+        ctx.op.showStatus(line);
     }
-    appendToStatusBox(ctx, "\n");
+    ctx.op.showStatus("\n");
 }
 
 }  // namespace qv

@@ -45,14 +45,14 @@ void InitTCP_IP(Context& ctx) {
     if (ctx.link.tcpConnected != 0) {
         ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
     }
-    ctx.popups.setWaitCursor(true);
+    ctx.op.showBusy(true);
     unsigned handle = 0;
     ctx.link.LinkOpenResult = ctx.tcp.connectToTCPServerEx(
         handle, ctx.linkSettings.tcpPort, ctx.linkSettings.serverName,
         [&ctx](unsigned h, int event, int error) { return ClientTCPCB(ctx, h, event, error); },
         kTcpConnectTimeoutMs);
     ctx.link.tcpHandle = handle;
-    ctx.popups.setWaitCursor(false);
+    ctx.op.showBusy(false);
     if (ctx.link.LinkOpenResult >= 0) {
         ctx.link.tcpConnected = 1;
         return;

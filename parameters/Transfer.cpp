@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "parameters/PanelMapping.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "protocol/LinkError.h"
-#include "ui/pages/ConnectionPage.h"
 
 namespace qv {
 
@@ -49,11 +47,6 @@ std::string PlausibilityReport(int language, std::uint16_t count, const Bilingua
     return std::string(kPopupTitle.in(language)) + "\n" + std::to_string(count) + text.in(language);
 }
 
-void SendPara(Context& ctx) {
-    GetPanelValues(ctx);
-    WriteParameterSet(ctx, ctx.parameterSet);
-}
-
 int WriteParameterSet(Context& ctx, const ParameterSet& set) {
     const auto payload = EncodeParameterSet(set);
     std::copy(payload.begin(), payload.end(), ctx.proto.RequestFrame.begin() + kHeaderSize);
@@ -79,7 +72,7 @@ int WriteParameterSet(Context& ctx, const ParameterSet& set) {
 
 void GetPara(Context& ctx) {
     if (ReadParameterSet(ctx) >= 0) {
-        ShowParameterSet(ctx);
+        ctx.op.showParameters(ctx.parameterSet);
     }
 }
 
@@ -92,10 +85,10 @@ int ReadParameterSet(Context& ctx) {
         }
         reset = ctx.proto.ResponseHeader.parameter;
         if (reset != 0) {
-            showConnectionPage(ctx);
+            ctx.op.bringStatusToFront();
             setStatusMessage(
                 ctx, PlausibilityReport(ctx.app.language, reset, kLoadEepromPlausibilityText));
-            appendToStatusBox(ctx, ctx.proto.StatusMessage);
+            ctx.op.showStatus(ctx.proto.StatusMessage);
         }
     }
     FillTxBuf(ctx, ReadRam, 0, 0);

@@ -28,22 +28,19 @@ ParameterSet DecodeParameterSet(const std::uint8_t* payload);
 // The plausibility report: title, line break, the count as an unsigned number, the text.
 std::string PlausibilityReport(int language, std::uint16_t count, const BilingualText& text);
 
-// Page -> sensor RAM, then stored into the EEPROM when that is the memory target.
-// Whether it worked shows in LinkOk; failures have been reported.
-void SendPara(Context& ctx);
-
-// Sensor -> page: with EEPROM as the memory target the sensor first loads its EEPROM into RAM;
-// then RAM is read and shown.
+// Sensor -> operator: with EEPROM as the memory target the sensor first loads its EEPROM into
+// RAM; then RAM is read into ctx.parameterSet and shown. Whether it worked shows in LinkOk;
+// failures have been reported.
 void GetPara(Context& ctx);
 
-// The wire half of SendPara, for a set that need not come from the page: `set` -> sensor RAM,
-// then the EEPROM store when that is the memory target. Reports as SendPara does. Returns how
-// many fields the sensor's plausibility check reset, or -1 when the write or the store was not
-// answered.
+// `set` -> sensor RAM, then the EEPROM store when that is the memory target (the window's
+// SendPara reads the page into the set first). Whether it worked shows in LinkOk; failures and
+// the sensor's plausibility resets have been reported. Returns how many fields the sensor's
+// plausibility check reset, or -1 when the write or the store was not answered.
 int WriteParameterSet(Context& ctx, const ParameterSet& set);
 
 // The wire half of GetPara: the sensor's parameters into ctx.parameterSet as they came, without
-// touching the page. Reports as GetPara does. Returns how many fields the sensor reset while
+// showing them. Reports as GetPara does. Returns how many fields the sensor reset while
 // loading its EEPROM (0 with RAM as the memory target), or -1 when an exchange failed.
 int ReadParameterSet(Context& ctx);
 

@@ -1,15 +1,10 @@
 #include "protocol/LinkError.h"
 
-#include "ui/pages/ConnectionPage.h"
-
 namespace qv {
 
 void SetTimeout(Context& ctx) {
     ctx.link.LinkOk = 0;
-    appendToStatusBox(ctx, ctx.proto.StatusMessage);
-    appendToStatusBox(ctx, "\n\n");
-    dimLinkDependentButtons(ctx);
-    showConnectionPage(ctx);
+    ctx.op.showLinkError(ctx.proto.StatusMessage);
 }
 
 void ReportLinkError(Context& ctx, const BilingualText& message) {

@@ -5,9 +5,9 @@
 
 namespace qv {
 
-// The link-error report of ctx.proto.StatusMessage: clears LinkOk, appends the message and
-// then an empty line to the status box, dims the buttons that need a working link and brings
-// the connection page to the front, whichever page the operator was on.
+// The link-error report of ctx.proto.StatusMessage: clears LinkOk and reports the message to
+// the operator as a link error (in the window: the message and an empty line in the status box,
+// the buttons that need a working link dimmed, the connection page in front).
 void SetTimeout(Context& ctx);
 
 // Puts `message` in the current language into StatusMessage (at most 255 characters, as the

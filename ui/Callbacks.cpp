@@ -52,7 +52,7 @@ std::span<const PanelCallbackBinding> PanelCallbacks() {
     return kPanelCallbacks;
 }
 
-void BindCallbacks(Context& ctx) {
+void BindCallbacks(PanelContext& ctx) {
     for (const ControlCallbackBinding& b : kControlCallbacks) {
         const ControlCallbackFn fn = b.callback;
         ctx.ui.bindControlCallback(b.name, [&ctx, fn](int panel, int control, int event, int, int) {

@@ -2,12 +2,12 @@
 
 #include <span>
 
-#include "core/Context.h"
+#include "ui/PanelContext.h"
 
 namespace qv {
 
-using ControlCallbackFn = int (*)(Context& ctx, int panel, int control, int event);
-using PanelCallbackFn = int (*)(Context& ctx, int panel, int event);
+using ControlCallbackFn = int (*)(PanelContext& ctx, int panel, int control, int event);
+using PanelCallbackFn = int (*)(PanelContext& ctx, int panel, int event);
 
 struct ControlCallbackBinding {
     const char* name;  // as the panel file names it
@@ -23,6 +23,6 @@ std::span<const ControlCallbackBinding> ControlCallbacks();
 std::span<const PanelCallbackBinding> PanelCallbacks();
 
 // Binds all of them on ctx.ui.
-void BindCallbacks(Context& ctx);
+void BindCallbacks(PanelContext& ctx);
 
 }  // namespace qv

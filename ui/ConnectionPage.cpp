@@ -2,19 +2,20 @@
 
 #include <string>
 
-#include "core/Controls.h"
+#include "ui/Controls.h"
 #include "files/HwInfoFile.h"
-#include "files/PanelSettings.h"
+#include "ui/SettingsControls.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
 #include "link/SerialLink.h"
 #include "ui/Help.h"
-#include "ui/pages/ConnectionPage.h"
-#include "ui/pages/Language.h"
+#include "ui/OperationScope.h"
+#include "ui/ConnectionControls.h"
+#include "ui/Language.h"
 
 namespace qv {
 
-int CBF_ButtonTryToConnect(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_ButtonTryToConnect(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kTryToConnectHelp);
     }
@@ -29,31 +30,31 @@ int CBF_ButtonTryToConnect(Context& ctx, int /*panel*/, int /*control*/, int eve
     return 0;
 }
 
-int CBF_ButtonDisconnect(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_ButtonDisconnect(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kDisconnectHelp);
     }
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
         OperationScope scope(ctx);
+        ctx.linkSettings.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
         Disconnect(ctx);
     }
     return 0;
 }
 
-int CBF_ButtonAccept(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_ButtonAccept(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
-        const std::string help =
-            std::string(ctx.text(kAcceptHelp)) + "\n\n" + SettingsLocation(ctx, ctx.app.language);
-        return ShowHelp(ctx, BilingualText{help.c_str(), help.c_str()});
+        // The help keeps its words; where the settings are kept is the tooltip's.
+        return ShowHelp(ctx, kAcceptHelp);
     }
     if (event == EVENT_COMMIT) {
-        StorePanelSettings(ctx);
+        StorePanelSettingsReporting(ctx);
         showParameterPage(ctx);
     }
     return 0;
 }
 
-int CBF_ButtonChangeBaudrate(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_ButtonChangeBaudrate(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kChangeBaudrateHelp);
     }
@@ -67,7 +68,7 @@ int CBF_ButtonChangeBaudrate(Context& ctx, int /*panel*/, int /*control*/, int e
     return 0;
 }
 
-int CBF_ButtonGenHwInfoFile(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_ButtonGenHwInfoFile(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kGenHwInfoFileHelp);
     }
@@ -80,7 +81,7 @@ int CBF_ButtonGenHwInfoFile(Context& ctx, int /*panel*/, int /*control*/, int ev
     return 0;
 }
 
-int CBF_ButtonFindComPorts(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_ButtonFindComPorts(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kFindComPortsHelp);
     }
@@ -90,7 +91,7 @@ int CBF_ButtonFindComPorts(Context& ctx, int /*panel*/, int /*control*/, int eve
     return 0;
 }
 
-int CBF_EditCommunicationProtocol(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_EditCommunicationProtocol(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kComProtocolHelp);
     }
@@ -101,7 +102,7 @@ int CBF_EditCommunicationProtocol(Context& ctx, int /*panel*/, int /*control*/, 
     return 0;
 }
 
-int CBF_EditSelectComPort(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_EditSelectComPort(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kComPortHelp);
     }
@@ -111,7 +112,7 @@ int CBF_EditSelectComPort(Context& ctx, int /*panel*/, int /*control*/, int even
     return 0;
 }
 
-int CBF_EditSelectBaudrate(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_EditSelectBaudrate(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kBaudrateHelp);
     }
@@ -121,7 +122,7 @@ int CBF_EditSelectBaudrate(Context& ctx, int /*panel*/, int /*control*/, int eve
     return 0;
 }
 
-int CBF_StringIpAdress(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_StringIpAdress(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kIpAddressHelp);
     }
@@ -137,7 +138,7 @@ int CBF_StringIpAdress(Context& ctx, int /*panel*/, int /*control*/, int event) 
     return 0;
 }
 
-int CBF_StringPortNumber(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_StringPortNumber(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kPortNumberHelp);
     }
@@ -147,11 +148,11 @@ int CBF_StringPortNumber(Context& ctx, int /*panel*/, int /*control*/, int event
     return 0;
 }
 
-int CBF_EditID(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_EditID(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     return event == EVENT_RIGHT_CLICK ? ShowHelp(ctx, kEditIdHelp) : 0;
 }
 
-int CBF_EditLanguage(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_EditLanguage(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kLanguageHelp);
     }
@@ -161,7 +162,7 @@ int CBF_EditLanguage(Context& ctx, int /*panel*/, int /*control*/, int event) {
     return 0;
 }
 
-int CBF_DispStatus(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_DispStatus(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_DOUBLE_CLICK) {
         clearStatusBox(ctx);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BilingualText.h"
-#include "core/Context.h"
+#include "ui/PanelContext.h"
 
 namespace qv {
 
@@ -45,20 +45,20 @@ inline constexpr BilingualText kEditIdHelp{
     "Insert sensor identification. \nThis ID will be displayed in some panels of the software."};
 inline constexpr BilingualText kLanguageHelp{"Sprache auswaehlen.", "Select a language."};
 
-int CBF_ButtonTryToConnect(Context& ctx, int panel, int control, int event);
-int CBF_ButtonDisconnect(Context& ctx, int panel, int control, int event);
-int CBF_ButtonAccept(Context& ctx, int panel, int control, int event);
-int CBF_ButtonChangeBaudrate(Context& ctx, int panel, int control, int event);
-int CBF_ButtonGenHwInfoFile(Context& ctx, int panel, int control, int event);
-int CBF_ButtonFindComPorts(Context& ctx, int panel, int control, int event);
-int CBF_EditCommunicationProtocol(Context& ctx, int panel, int control, int event);
-int CBF_EditSelectComPort(Context& ctx, int panel, int control, int event);
-int CBF_EditSelectBaudrate(Context& ctx, int panel, int control, int event);
-int CBF_StringIpAdress(Context& ctx, int panel, int control, int event);
-int CBF_StringPortNumber(Context& ctx, int panel, int control, int event);
-int CBF_EditID(Context& ctx, int panel, int control, int event);
-int CBF_EditLanguage(Context& ctx, int panel, int control, int event);
+int CBF_ButtonTryToConnect(PanelContext& ctx, int panel, int control, int event);
+int CBF_ButtonDisconnect(PanelContext& ctx, int panel, int control, int event);
+int CBF_ButtonAccept(PanelContext& ctx, int panel, int control, int event);
+int CBF_ButtonChangeBaudrate(PanelContext& ctx, int panel, int control, int event);
+int CBF_ButtonGenHwInfoFile(PanelContext& ctx, int panel, int control, int event);
+int CBF_ButtonFindComPorts(PanelContext& ctx, int panel, int control, int event);
+int CBF_EditCommunicationProtocol(PanelContext& ctx, int panel, int control, int event);
+int CBF_EditSelectComPort(PanelContext& ctx, int panel, int control, int event);
+int CBF_EditSelectBaudrate(PanelContext& ctx, int panel, int control, int event);
+int CBF_StringIpAdress(PanelContext& ctx, int panel, int control, int event);
+int CBF_StringPortNumber(PanelContext& ctx, int panel, int control, int event);
+int CBF_EditID(PanelContext& ctx, int panel, int control, int event);
+int CBF_EditLanguage(PanelContext& ctx, int panel, int control, int event);
 // A right double click clears the status box; it has no help text.
-int CBF_DispStatus(Context& ctx, int panel, int control, int event);
+int CBF_DispStatus(PanelContext& ctx, int panel, int control, int event);
 
 }  // namespace qv

@@ -1,21 +1,23 @@
 #include "ui/MainPanel.h"
 
-#include "core/Controls.h"
+#include "ui/Controls.h"
 #include "files/ParameterFile.h"
 #include "parameters/Transfer.h"
+#include "ui/PanelMapping.h"
 #include "ui/Help.h"
-#include "ui/pages/ConnectionPage.h"
+#include "ui/OperationScope.h"
+#include "ui/ConnectionControls.h"
 
 namespace qv {
 
-void SelectMemoryTarget(Context& ctx, MemoryTarget target) {
+void SelectMemoryTarget(PanelContext& ctx, MemoryTarget target) {
     setValue(ctx, MAINP_BUTTON_RAM, target == MemoryTarget::Ram ? 1 : 0);
     setValue(ctx, MAINP_BUTTON_EEPROM, target == MemoryTarget::Eeprom ? 1 : 0);
     setValue(ctx, MAINP_BUTTON_FILE, target == MemoryTarget::File ? 1 : 0);
     ctx.app.memoryTarget = target;
 }
 
-int CBF_ButtonSelectMem(Context& ctx, int /*panel*/, int control, int event) {
+int CBF_ButtonSelectMem(PanelContext& ctx, int /*panel*/, int control, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kSelectMemHelp);
     }
@@ -42,7 +44,7 @@ namespace {
 
 // Runs a transfer with the sensor between the dimming and the undimming of the action buttons.
 template <typename Transfer>
-void RunSensorTransfer(Context& ctx, Transfer transfer) {
+void RunSensorTransfer(PanelContext& ctx, Transfer transfer) {
     OperationScope scope(ctx);
     SetButtonsDimmed(ctx, 1);
     transfer(ctx);
@@ -51,7 +53,7 @@ void RunSensorTransfer(Context& ctx, Transfer transfer) {
 
 }  // namespace
 
-int CBF_ButtonSend(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_ButtonSend(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kSendHelp);
     }
@@ -63,13 +65,13 @@ int CBF_ButtonSend(Context& ctx, int /*panel*/, int /*control*/, int event) {
             OperationScope scope(ctx);
             SendParaToFile(ctx);
         } else {
-            RunSensorTransfer(ctx, SendPara);
+            RunSensorTransfer(ctx, [](PanelContext& c) { SendPara(c); });
         }
     }
     return 0;
 }
 
-int CBF_ButtonGet(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_ButtonGet(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kGetHelp);
     }
@@ -81,19 +83,19 @@ int CBF_ButtonGet(Context& ctx, int /*panel*/, int /*control*/, int event) {
             OperationScope scope(ctx);
             ReadParaFromFile(ctx);
         } else {
-            RunSensorTransfer(ctx, GetPara);
+            RunSensorTransfer(ctx, [](PanelContext& c) { GetPara(c); });
         }
     }
     return 0;
 }
 
-int CBF_TabMain1(Context& ctx, int panel, int control, int event) {
+int CBF_TabMain1(PanelContext& ctx, int panel, int control, int event) {
     if (event == EVENT_RIGHT_CLICK) {
         return ShowHelp(ctx, kTabMainHelp);
     }
     if (event == EVENT_ACTIVE_TAB_CHANGE) {
         const int index = ctx.ui.activeTabPage(panel, control);
-        if (ctx.ui.tabPagePanel(panel, control, index) == ctx.app.connectionPage) {
+        if (ctx.ui.tabPagePanel(panel, control, index) == ctx.panel.connectionPage) {
             dimLinkDependentButtons(ctx);
         }
     }

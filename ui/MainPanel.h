@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BilingualText.h"
-#include "core/Context.h"
+#include "ui/PanelContext.h"
 
 namespace qv {
 
@@ -30,17 +30,17 @@ inline constexpr BilingualText kSelectMemHelp{
 
 // Radio behaviour of the three memory-select buttons: the changed button is set on again,
 // the other two off, and MemoryTarget follows.
-int CBF_ButtonSelectMem(Context& ctx, int panel, int control, int event);
+int CBF_ButtonSelectMem(PanelContext& ctx, int panel, int control, int event);
 
 // Shows `target` on its button, the other two off, and makes it the memory target.
-void SelectMemoryTarget(Context& ctx, MemoryTarget target);
+void SelectMemoryTarget(PanelContext& ctx, MemoryTarget target);
 
 // Send and get: to and from a parameter file with FILE as the memory target, otherwise to and
 // from the sensor with the action buttons dimmed meanwhile.
-int CBF_ButtonSend(Context& ctx, int panel, int control, int event);
-int CBF_ButtonGet(Context& ctx, int panel, int control, int event);
+int CBF_ButtonSend(PanelContext& ctx, int panel, int control, int event);
+int CBF_ButtonGet(PanelContext& ctx, int panel, int control, int event);
 
 // Coming to the connection page dims the link-dependent buttons.
-int CBF_TabMain1(Context& ctx, int panel, int control, int event);
+int CBF_TabMain1(PanelContext& ctx, int panel, int control, int event);
 
 }  // namespace qv

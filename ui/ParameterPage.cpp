@@ -1,11 +1,11 @@
 #include "ui/ParameterPage.h"
 
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 #include "ui/Help.h"
 
 namespace qv {
 
-int CBF_EditCtrlMode(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_EditCtrlMode(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     switch (event) {
         case EVENT_COMMIT:
             InitPanelCtrlAttr(ctx);
@@ -17,15 +17,15 @@ int CBF_EditCtrlMode(Context& ctx, int /*panel*/, int /*control*/, int event) {
     }
 }
 
-int CBF_NumKnobOnTime(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_NumKnobOnTime(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     return event == EVENT_RIGHT_CLICK ? ShowHelp(ctx, kOnTimeHelp) : 0;
 }
 
-int CBF_NumKnobOffTime(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_NumKnobOffTime(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     return event == EVENT_RIGHT_CLICK ? ShowHelp(ctx, kOffTimeHelp) : 0;
 }
 
-int CBF_TgBtnCtrlMode(Context& ctx, int /*panel*/, int /*control*/, int event) {
+int CBF_TgBtnCtrlMode(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
     return event == EVENT_RIGHT_CLICK ? ShowHelp(ctx, kOutputsHelp) : 0;
 }
 

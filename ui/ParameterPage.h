@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BilingualText.h"
-#include "core/Context.h"
+#include "ui/PanelContext.h"
 
 namespace qv {
 
@@ -25,10 +25,10 @@ inline constexpr BilingualText kOutputsHelp{"Waehlen Sie die aktiven Ausgaenge."
                                             "Select the active outputs."};
 
 // A new mode dims or undims the time knobs.
-int CBF_EditCtrlMode(Context& ctx, int panel, int control, int event);
+int CBF_EditCtrlMode(PanelContext& ctx, int panel, int control, int event);
 // The knobs and toggles are only read when the parameters are sent; they answer a right click.
-int CBF_NumKnobOnTime(Context& ctx, int panel, int control, int event);
-int CBF_NumKnobOffTime(Context& ctx, int panel, int control, int event);
-int CBF_TgBtnCtrlMode(Context& ctx, int panel, int control, int event);
+int CBF_NumKnobOnTime(PanelContext& ctx, int panel, int control, int event);
+int CBF_NumKnobOffTime(PanelContext& ctx, int panel, int control, int event);
+int CBF_TgBtnCtrlMode(PanelContext& ctx, int panel, int control, int event);
 
 }  // namespace qv

@@ -1,35 +1,36 @@
 #include "ui/StartUp.h"
 
-#include "files/PanelSettings.h"
+#include "ui/SettingsControls.h"
 #include "link/Connection.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 #include "ui/Callbacks.h"
-#include "ui/Help.h"
-#include "ui/pages/ConnectionPage.h"
+#include "ui/Controls.h"
+#include "ui/OperationScope.h"
+#include "ui/ConnectionControls.h"
 
 namespace qv {
 
-int LoadMainPanel(Context& ctx) {
+int LoadMainPanel(PanelContext& ctx) {
     ctx.app.projectDir = ctx.system.projectDir();
     const std::string panelFile = ctx.system.dataDir() + "/" + kPanelFileName;
-    ctx.app.mainPanel = ctx.ui.loadPanel(0, panelFile, MAINP);
-    if (ctx.app.mainPanel < 0) {
+    ctx.panel.mainPanel = ctx.ui.loadPanel(0, panelFile, MAINP);
+    if (ctx.panel.mainPanel < 0) {
         return -1;
     }
-    ctx.ui.setPanelTitle(ctx.app.mainPanel, kPanelTitle);
+    ctx.ui.setPanelTitle(ctx.panel.mainPanel, kPanelTitle);
     BindCallbacks(ctx);
     return 0;
 }
 
-void InitAll(Context& ctx) {
+void InitAll(PanelContext& ctx) {
     ctx.link.tcpConnected = 0;
     ctx.app.memoryTarget = MemoryTarget::Ram;
-    ctx.app.connectionPage =
-        ctx.ui.tabPagePanel(ctx.app.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
-    ctx.app.parameterPage =
-        ctx.ui.tabPagePanel(ctx.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+    ctx.panel.connectionPage =
+        ctx.ui.tabPagePanel(ctx.panel.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
+    ctx.panel.parameterPage =
+        ctx.ui.tabPagePanel(ctx.panel.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
     ctx.app.projectDir = ctx.system.projectDir();
     ctx.app.settingsFilePath = ctx.app.projectDir + "/" + kSettingsFileName;
     ShowLogo(ctx);
@@ -40,9 +41,9 @@ void InitAll(Context& ctx) {
     // tooltip is set here whatever the language.
     ShowSettingsLocation(ctx);
 
-    ctx.ui.setActiveTabPage(ctx.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
-    ctx.ui.setTabPageVisible(ctx.app.mainPanel, MAINP_TABMAIN1, SETTINGS_PAGE_INDEX, false);
-    ctx.ui.displayPanel(ctx.app.mainPanel);
+    ctx.ui.setActiveTabPage(ctx.panel.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+    ctx.ui.setTabPageVisible(ctx.panel.mainPanel, MAINP_TABMAIN1, SETTINGS_PAGE_INDEX, false);
+    ctx.ui.displayPanel(ctx.panel.mainPanel);
 
     GetConnectionSettingsFromFile(ctx);
     InitConnectPanel(ctx);
@@ -54,23 +55,24 @@ void InitAll(Context& ctx) {
     }
 }
 
-void ShutDown(Context& ctx) {
+void ShutDown(PanelContext& ctx) {
     CloseTcpLink(ctx);
     CloseSerialLink(ctx);
     ctx.serial.closeCom(ctx.linkSettings.comPort);
-    if (ctx.app.mainPanel >= 0) {
-        if (ctx.app.connectionPage > 0) {
-            ctx.ui.discardCombo(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS);
+    if (ctx.panel.mainPanel >= 0) {
+        if (ctx.panel.connectionPage > 0) {
+            ctx.ui.discardCombo(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS);
         }
-        ctx.ui.discardPanel(ctx.app.mainPanel);
-        ctx.app.mainPanel = -1;
+        ctx.ui.discardPanel(ctx.panel.mainPanel);
+        ctx.panel.mainPanel = -1;
     }
 }
 
-int CBF_MAINP(Context& ctx, int panel, int event) {
+int CBF_MAINP(PanelContext& ctx, int panel, int event) {
     switch (event) {
         case EVENT_CLOSE:
-            StorePanelSettings(ctx);
+            // A failed write is reported, and the program ends all the same.
+            StorePanelSettingsReporting(ctx);
             ctx.events.quitUserInterface(0);
             break;
         case EVENT_RIGHT_DOUBLE_CLICK:
@@ -83,13 +85,13 @@ int CBF_MAINP(Context& ctx, int panel, int event) {
     return 0;
 }
 
-int CBF_DATAP(Context& /*ctx*/, int /*panel*/, int /*event*/) {
+int CBF_DATAP(PanelContext& /*ctx*/, int /*panel*/, int /*event*/) {
     return 0;
 }
 
-int ShowInfoText(Context& ctx, const std::string& text, int withTooltip, int left, int top,
+int ShowInfoText(PanelContext& ctx, const std::string& text, int withTooltip, int left, int top,
                  int pointSize, std::uint32_t backgroundColour, std::uint32_t textColour) {
-    const int panel = ctx.app.mainPanel;
+    const int panel = ctx.panel.mainPanel;
     const int control = ctx.ui.newTextMessage(panel, top, left);
     ctx.ui.setTextAppearance(panel, control, kTitleFont, backgroundColour, textColour, pointSize);
     if (withTooltip != 0) {
@@ -98,7 +100,7 @@ int ShowInfoText(Context& ctx, const std::string& text, int withTooltip, int lef
     return ctx.ui.setText(panel, control, text);
 }
 
-void ShowLogo(Context& ctx) {
+void ShowLogo(PanelContext& ctx) {
     ShowInfoText(ctx, kPanelTitle, 1, 20, 15, 22, 0xFFFFFF, 0x000000);
 }
 

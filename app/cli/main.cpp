@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliOperator.h"
 #include "cli/Commands.h"
-#include "cli/Headless.h"
 #include "cli/Options.h"
 #include "core/Context.h"
-#include "platform/PanelModel.h"
 #include "platform/qt/io/QtEventLoop.h"
 #include "platform/qt/io/QtSerialPorts.h"
 #include "platform/qt/io/QtSystem.h"
@@ -25,13 +24,12 @@ int main(int argc, char** argv) {
     qv::QtSystem system;
     qv::QtSerialPorts serial{events, system.projectDir()};
     qv::QtTcpClient tcp{events};
-    qv::PanelModel ui;
-    qv::cli::HeadlessPopups popups;
-    qv::Context ctx{qv::Platform{ui, popups, events, events, serial, tcp, system}};
+    qv::cli::CliOperator op;
+    qv::Context ctx{qv::Platform{events, events, serial, tcp, system}, op};
 
     // The arguments as given; Qt takes none of its own from a QCoreApplication's command line.
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int language = qv::cli::LanguageFromLocale(
         std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-    return qv::cli::Run(ctx, popups, args, language, std::cout, std::cerr);
+    return qv::cli::Run(ctx, op, args, language, std::cout, std::cerr);
 }

@@ -35,8 +35,7 @@
 #include "launcher/SimulatedSensor.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
-#include "platform/PanelModel.h"
-#include "platform/Popups.h"
+#include "core/Operator.h"
 #include "platform/qt/io/QtEventLoop.h"
 #include "platform/qt/io/QtSerialPorts.h"
 #include "platform/qt/io/QtSystem.h"
@@ -55,16 +54,28 @@ constexpr int kWarmUp = 50;
 constexpr int kSerialPortNumber = 7;
 
 // No window, no questions: the benchmark never shows a pop-up.
-class NoPopups : public qv::Popups {
+// Nobody watches the benchmark: reports are dropped, questions are declined. A failed exchange
+// shows in the figures as a failure.
+class QuietOperator : public qv::Operator {
   public:
-    void messagePopup(const std::string&, const std::string&) override {}
-    int confirmPopup(const std::string&, const std::string&) override { return 0; }
-    int twoButtonPopup(const std::string&, const std::string&, const std::string&,
-                       const std::string&) override {
+    void showStatus(const std::string&) override {}
+    void showLinkError(const std::string&) override {}
+    void bringStatusToFront() override {}
+    void beginOperation() override {}
+    void endOperation() override {}
+    void linkEstablished() override {}
+    void offerReconnect() override {}
+    void showOffline() override {}
+    void showParameters(qv::ParameterSet&) override {}
+    void readShownParameters(qv::ParameterSet&) override {}
+    void message(const std::string&, const std::string&) override {}
+    bool confirm(const std::string&, const std::string&) override { return false; }
+    int chooseCloseOrOffline(const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&) override {
         return 1;
     }
-    int fileSelectPopup(const qv::FileSelectRequest&, std::string&) override { return 0; }
-    void setWaitCursor(bool) override {}
+    int selectFile(const qv::FileSelectRequest&, std::string&) override { return 0; }
+    void showBusy(bool) override {}
 };
 
 struct Figures {
@@ -181,19 +192,9 @@ int main(int argc, char** argv) {
     qv::QtSystem system;
     qv::QtSerialPorts serial(events, programDir.path().toStdString());
     qv::QtTcpClient tcp(events);
-    qv::PanelModel ui;
-    NoPopups popups;
-    qv::Context ctx(qv::Platform{ui, popups, events, events, serial, tcp, system});
+    QuietOperator op;
+    qv::Context ctx(qv::Platform{events, events, serial, tcp, system}, op);
     ctx.app.language = qv::LANGUAGE_ENGLISH;
-    const std::string panelFile = system.dataDir() + "/QuorvaneV10.uir";
-    ctx.app.mainPanel = ui.loadPanel(0, panelFile, qv::MAINP);
-    if (ctx.app.mainPanel < 0) {
-        return fail("cannot load " + panelFile);
-    }
-    ctx.app.connectionPage =
-        ui.tabPagePanel(ctx.app.mainPanel, qv::MAINP_TABMAIN1, qv::CONNECTION_PAGE_INDEX);
-    ctx.app.parameterPage =
-        ui.tabPagePanel(ctx.app.mainPanel, qv::MAINP_TABMAIN1, qv::PARAMETER_PAGE_INDEX);
 
     const auto exchange = [&ctx] {
         qv::FillTxBuf(ctx, qv::ReadRam, 0, 0);

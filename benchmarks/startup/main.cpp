@@ -117,7 +117,7 @@ int runChild(int argc, char** argv, long exchanges) {
     QApplication::setApplicationName(QStringLiteral("quorvane-panel"));
 
     qv::QtProgram program;
-    qv::Context& ctx = program.ctx;
+    qv::PanelContext& ctx = program.ctx;
     if (qv::LoadMainPanel(ctx) < 0) {
         std::printf("error=the panel file did not load\n");
         return 1;

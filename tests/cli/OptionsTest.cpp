@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Headless.h"
+#include "cli/CliOperator.h"
 #include "cli/Json.h"
 #include "cli/Options.h"
 

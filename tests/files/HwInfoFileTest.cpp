@@ -8,9 +8,9 @@
 
 #include "IniFileDialog.h"
 #include "SaveFailureCases.h"
-#include "core/Controls.h"
+#include "ui/Controls.h"
 #include "files/HwInfoFile.h"
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 #include "protocol/Crc8.h"
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/Controls.h"
+#include "ui/Controls.h"
 #include "files/PanelSettings.h"
+#include "ui/SettingsControls.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
-#include "ui/pages/ConnectionPage.h"
+#include "ui/ConnectionControls.h"
 
 namespace qv {
 
@@ -83,16 +84,16 @@ struct SettingsPanel {
     }
     std::vector<std::string> history() const {
         std::vector<std::string> items;
-        const int page = ctx.app.connectionPage;
+        const int page = ctx.panel.connectionPage;
         for (int i = 0; i < panel.ui.comboItemCount(page, CONNP_STRING_IP_ADRESS); ++i) {
             items.push_back(panel.ui.comboItem(page, CONNP_STRING_IP_ADRESS, i));
         }
         return items;
     }
-    Rect rect() const { return panel.ui.panel(ctx.app.mainPanel)->rect; }
-    bool zoomed() const { return panel.ui.panel(ctx.app.mainPanel)->zoomed; }
+    Rect rect() const { return panel.ui.panel(ctx.panel.mainPanel)->rect; }
+    bool zoomed() const { return panel.ui.panel(ctx.panel.mainPanel)->zoomed; }
     std::string fileButtonLabel() const {
-        return panel.ui.label(ctx.app.mainPanel, MAINP_BUTTON_FILE);
+        return panel.ui.label(ctx.panel.mainPanel, MAINP_BUTTON_FILE);
     }
     void startUp() {
         LoadPanelSettings(ctx);
@@ -100,7 +101,7 @@ struct SettingsPanel {
     }
 
     test::TestPanel panel;
-    Context& ctx = panel.ctx;
+    PanelContext& ctx = panel.ctx;
 };
 
 class PanelSettingsTest : public ::testing::Test {
@@ -115,14 +116,14 @@ class PanelSettingsTest : public ::testing::Test {
 
     testing::TempDir dir;
     SettingsPanel p{dir};
-    Context& ctx = p.ctx;
+    PanelContext& ctx = p.ctx;
 };
 
 TEST_F(PanelSettingsTest, StoreWritesEveryItemInOrderAndTheLinkControlsWin) {
     setText(ctx, CONNP_STRING_ID, "Press 3 \"left\"");
     setValue(ctx, CONNP_EDIT_LANGUAGE, LANGUAGE_GERMAN);
-    ctx.ui.setPanelPos(ctx.app.mainPanel, 40, 10);
-    ctx.ui.setPanelSize(ctx.app.mainPanel, 690, 386);
+    ctx.ui.setPanelPos(ctx.panel.mainPanel, 40, 10);
+    ctx.ui.setPanelSize(ctx.panel.mainPanel, 690, 386);
     ctx.app.parameterFilePath = kLongPath;
     ctx.app.hwInfoFilePath = kHwPath;
     AddToAddressHistory(ctx, "sensor-a.local");
@@ -173,10 +174,10 @@ TEST_F(PanelSettingsTest, ExampleFileComesBackAtTheNextStart) {
 
 TEST_F(PanelSettingsTest, StoreKeepsAtMostTenAddressesAndTheMaximisedState) {
     for (int i = 12; i >= 1; --i) {
-        ctx.ui.insertComboItem(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, 0,
+        ctx.ui.insertComboItem(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, 0,
                                "10.0.0." + std::to_string(i));
     }
-    ctx.ui.setPanelZoomed(ctx.app.mainPanel, true);
+    ctx.ui.setPanelZoomed(ctx.panel.mainPanel, true);
 
     StorePanelSettings(ctx);
 

@@ -9,9 +9,9 @@
 
 #include "IniFileDialog.h"
 #include "SaveFailureCases.h"
-#include "core/Controls.h"
+#include "ui/Controls.h"
 #include "files/ParameterFile.h"
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
 

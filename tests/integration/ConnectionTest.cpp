@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "RealLinkTest.h"
-#include "core/Controls.h"
+#include "ui/Controls.h"
 #include "support/LinkReports.h"
 #include "ui/Callbacks.h"
-#include "ui/pages/ConnectionPage.h"
+#include "ui/ConnectionControls.h"
 
 namespace qv::test {
 namespace {
@@ -28,7 +28,7 @@ class RealConnection : public RealLinkTest {
 
     // Puts the link of the running simulator into the connection controls.
     void selectLink(LinkProtocol link) {
-        const int page = ctx.app.connectionPage;
+        const int page = ctx.panel.connectionPage;
         ui.setValue(page, CONNP_EDIT_COM_PROTOCOL, link);
         if (link == LINK_TCPIP) {
             ui.setText(page, CONNP_STRING_IP_ADRESS, "127.0.0.1");
@@ -40,7 +40,7 @@ class RealConnection : public RealLinkTest {
         InitConnectPanel(ctx);
     }
     void click(ConnectionPageControl control) {
-        ui.dispatchControlEvent(ctx.app.connectionPage, control, EVENT_COMMIT);
+        ui.dispatchControlEvent(ctx.panel.connectionPage, control, EVENT_COMMIT);
     }
 
     // Connects over a pseudo-terminal at index 4, clears the status box, selects index 7 and
@@ -51,8 +51,8 @@ class RealConnection : public RealLinkTest {
         selectLink(LINK_RS232);
         click(CONNP_BUTTON_TRY_TO_CONNECT);
         ASSERT_EQ(ctx.link.LinkOk, 1) << statusBox();
-        ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
-        ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 7);
+        ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_BAUDRATE, 7);
         click(CONNP_BUTTON_CHANGE_BAUDRATE);
     }
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RealLinkTest.h"
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 #include "parameters/Transfer.h"
 
 namespace qv::test {
@@ -67,9 +67,9 @@ TEST_F(ParameterWire, RamTargetNeitherStoresNorLoads) {
     GetPara(ctx);
     EXPECT_EQ(fields(pageValues()), fields({2, 1000, 2000, 0x0A}));
     // 0x0A: outputs 2 and 4.
-    EXPECT_EQ(ui.value(ctx.app.parameterPage, PARAP_TGBTN_OUT1), 0);
-    EXPECT_NE(ui.value(ctx.app.parameterPage, PARAP_TGBTN_OUT2), 0);
-    EXPECT_NE(ui.value(ctx.app.parameterPage, PARAP_TGBTN_OUT4), 0);
+    EXPECT_EQ(ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT1), 0);
+    EXPECT_NE(ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT2), 0);
+    EXPECT_NE(ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT4), 0);
     SendPara(ctx);
     EXPECT_EQ(sensor->requests(),
               (Requests{kReadRam, "55 01 00 00 08 00 4A 2C 02 00 E8 03 D0 07 0A 00"}));

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "core/Context.h"
 #include "launcher/SimulatedSensor.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
@@ -24,6 +23,8 @@
 #include "support/NullSystem.h"
 #include "support/ScriptedPopups.h"
 #include "support/TestPanel.h"
+#include "ui/PanelContext.h"
+#include "ui/PanelOperator.h"
 
 namespace qv::test {
 
@@ -89,8 +90,8 @@ class RealLinkTest : public ::testing::Test {
         }
     }
 
-    std::string statusBox() const { return ui.text(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS); }
-    int activePage() const { return ui.activeTabPage(ctx.app.mainPanel, MAINP_TABMAIN1); }
+    std::string statusBox() const { return ui.text(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS); }
+    int activePage() const { return ui.activeTabPage(ctx.panel.mainPanel, MAINP_TABMAIN1); }
 
     QTemporaryDir programDir;
     QtEventLoop events;
@@ -99,7 +100,8 @@ class RealLinkTest : public ::testing::Test {
     PanelModel ui;
     ScriptedPopups popups;
     NullSystem system;
-    Context ctx{Platform{ui, popups, events, events, serial, tcp, system}};
+    PanelOperator reporter;
+    PanelContext ctx{Platform{events, events, serial, tcp, system}, ui, popups, reporter};
     std::unique_ptr<SimulatedSensor> sensor;
 };
 

@@ -93,7 +93,7 @@ TEST_P(SerialOpenError, IsReportedInBothLanguages) {
     for (int language : {LANGUAGE_GERMAN, LANGUAGE_ENGLISH}) {
         SCOPED_TRACE(language);
         makeLinkWork(ctx);
-        panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
         panel.serial.clearRecords(4);
         ctx.app.language = language;
         panel.serial.setOpenResult(4, GetParam().code);
@@ -134,7 +134,7 @@ TEST_F(SerialLink, ARefusedPortNamesTheDialoutGroup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
         ctx.app.language = c.language;
         panel.serial.setOpenResult(4, SERIAL_CANNOT_OPEN);
         panel.serial.setOpenDenied(4, true);
@@ -142,7 +142,7 @@ TEST_F(SerialLink, ARefusedPortNamesTheDialoutGroup) {
         EXPECT_EQ(ctx.link.LinkOpenResult, SERIAL_CANNOT_OPEN);
         expectReported(c.expected);
     }
-    panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+    panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
     ctx.app.language = LANGUAGE_ENGLISH;
     panel.serial.setOpenDenied(4, false);
     InitRS232(ctx);
@@ -163,7 +163,7 @@ void PrintTo(const ListingCase& c, std::ostream* os) {
 class PortListing : public PanelTest, public testing::WithParamInterface<ListingCase> {};
 
 TEST_P(PortListing, AppendsHeadingPortsAndEmptyLine) {
-    panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "before\n");
+    panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "before\n");
     ctx.app.language = GetParam().language;
     panel.serial.setPresentPorts(GetParam().present);
     ListComPorts(ctx);

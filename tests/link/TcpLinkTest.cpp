@@ -30,7 +30,7 @@ class TcpLink : public PanelTest {
     // A working link with an empty status box, so that a report's every effect shows.
     void makeLinkWork() {
         qv::test::makeLinkWork(ctx);
-        panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
     }
 
     void expectReported(const std::string& text) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/QuorvaneV10.h"
+#include "ui/ControlIds.h"
 #include "platform/PanelModel.h"
 
 namespace qv {

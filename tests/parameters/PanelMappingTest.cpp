@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 #include "support/TestPanel.h"
 
 namespace qv {
@@ -18,7 +18,7 @@ constexpr std::array<int, 5> kToggles = {PARAP_TGBTN_OUT1, PARAP_TGBTN_OUT2, PAR
 
 class PanelMappingTest : public PanelTest {
   protected:
-    int page() const { return ctx.app.parameterPage; }
+    int page() const { return ctx.panel.parameterPage; }
     std::array<bool, 5> togglesOn() const {
         std::array<bool, 5> on{};
         for (std::size_t i = 0; i < kToggles.size(); ++i) {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 #include "parameters/Transfer.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
@@ -44,9 +44,9 @@ class TransferTest : public test::QueuedReplyTest {
         ShowParameterSet(ctx);
     }
     bool linkButtonsDimmed() const {
-        return panel.dimmed(ctx.app.connectionPage, CONNP_BUTTON_ACCEPT) &&
-               panel.dimmed(ctx.app.connectionPage, CONNP_BUTTON_CHANGE_BAUDRATE) &&
-               panel.dimmed(ctx.app.connectionPage, CONNP_BUTTON_GEN_HW_INFO_FILE);
+        return panel.dimmed(ctx.panel.connectionPage, CONNP_BUTTON_ACCEPT) &&
+               panel.dimmed(ctx.panel.connectionPage, CONNP_BUTTON_CHANGE_BAUDRATE) &&
+               panel.dimmed(ctx.panel.connectionPage, CONNP_BUTTON_GEN_HW_INFO_FILE);
     }
 };
 
@@ -135,7 +135,7 @@ TEST_F(TransferTest, GetFromRamShowsTheSensorsSet) {
     answer(ReadRam, kReadRamFull);
     GetPara(ctx);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
-    const int page = ctx.app.parameterPage;
+    const int page = ctx.panel.parameterPage;
     EXPECT_EQ(ctx.ui.value(page, PARAP_EDIT_CTRL_MODE), 1);
     EXPECT_EQ(ctx.ui.value(page, PARAP_NUMKNOB_ON_TIME), 500);
     EXPECT_EQ(ctx.ui.value(page, PARAP_NUMKNOB_OFF_TIME), 100);
@@ -164,7 +164,7 @@ TEST_F(TransferTest, EepromLoadReportIsAppendedAndTheReadGoesOn) {
     EXPECT_EQ(ctx.link.LinkOk, 1);
     EXPECT_FALSE(linkButtonsDimmed());
     EXPECT_EQ(ctx.parameterSet.onTime, 500);
-    EXPECT_EQ(ctx.ui.value(ctx.app.parameterPage, PARAP_NUMKNOB_ON_TIME), 500);
+    EXPECT_EQ(ctx.ui.value(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME), 500);
 }
 
 TEST_F(TransferTest, FailedEepromLoadReadsNothingAndChangesNothing) {
@@ -174,7 +174,7 @@ TEST_F(TransferTest, FailedEepromLoadReadsNothingAndChangesNothing) {
     GetPara(ctx);  // LoadEeprom is not answered
     EXPECT_EQ(requests(), (std::vector<Bytes>{kLoadEepromRequest}));
     EXPECT_EQ(ctx.parameterSet.onTime, 42);
-    EXPECT_EQ(ctx.ui.value(ctx.app.parameterPage, PARAP_NUMKNOB_ON_TIME), 42);
+    EXPECT_EQ(ctx.ui.value(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME), 42);
     EXPECT_EQ(ctx.link.LinkOk, 0);
 }
 
@@ -192,9 +192,9 @@ TEST_F(TransferTest, ShortReadRamBlockReadsMissingBytesAsZeroAndALongOneIsCut) {
     EXPECT_EQ(ctx.parameterSet.onTime, 1000);
     EXPECT_EQ(ctx.parameterSet.offTime, 10);
     EXPECT_EQ(ctx.parameterSet.outs, 0x0121);
-    EXPECT_TRUE(ctx.ui.dimmed(ctx.app.parameterPage, PARAP_NUMKNOB_ON_TIME));
-    EXPECT_NE(ctx.ui.value(ctx.app.parameterPage, PARAP_TGBTN_OUT1), 0);
-    EXPECT_EQ(ctx.ui.value(ctx.app.parameterPage, PARAP_TGBTN_OUT2), 0);
+    EXPECT_TRUE(ctx.ui.dimmed(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME));
+    EXPECT_NE(ctx.ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT1), 0);
+    EXPECT_EQ(ctx.ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT2), 0);
 }
 
 TEST(ParameterPayload, EncodesLowByteFirst) {

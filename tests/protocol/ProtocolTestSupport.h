@@ -12,7 +12,7 @@
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"
 #include "support/TestPanel.h"
-#include "ui/pages/ConnectionPage.h"
+#include "ui/ConnectionControls.h"
 
 namespace qv::test {
 
@@ -42,7 +42,7 @@ class LinkTest : public PanelTest {
     // As after a successful connection, so that a report's every effect shows.
     void restoreWorkingLink() {
         makeLinkWork(ctx);
-        panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, kEarlierStatus);
+        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, kEarlierStatus);
     }
 
     void useLink(LinkProtocol link) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/QuorvaneV10.h"
+#include "ui/Controls.h"
 #include "support/FakeEventLoop.h"
 #include "support/InMemorySerialPorts.h"
 #include "support/InMemoryTcpClient.h"
@@ -224,10 +224,10 @@ TEST(NullSystemTest, KnowsOnlyTheFilesAdded) {
 }
 
 TEST_F(PanelTest, ContextHasThePanelAndBothPagesOnTheFakes) {
-    EXPECT_NE(ctx.app.connectionPage, ctx.app.parameterPage);
-    EXPECT_EQ(panel.ui.control(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS)->kind,
+    EXPECT_NE(ctx.panel.connectionPage, ctx.panel.parameterPage);
+    EXPECT_EQ(panel.ui.control(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS)->kind,
               ControlKind::TextBox);
-    EXPECT_EQ(panel.ui.control(ctx.app.parameterPage, PARAP_NUMKNOB_ON_TIME)->kind,
+    EXPECT_EQ(panel.ui.control(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME)->kind,
               ControlKind::Numeric);
     EXPECT_EQ(&ctx.events, &panel.events);
     EXPECT_EQ(ctx.clock.timer(), panel.clock.now());

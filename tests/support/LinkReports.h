@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/BilingualText.h"
-#include "core/Context.h"
+#include "ui/ControlIds.h"
+#include "ui/PanelContext.h"
 
 namespace qv::test {
 
@@ -38,7 +39,7 @@ inline constexpr int kLinkButtons[] = {CONNP_BUTTON_ACCEPT, CONNP_BUTTON_CHANGE_
 
 // As after a successful connection, so that a report's every effect shows: LinkOk set, the
 // link buttons usable, the parameter page in front. The status box is left alone.
-void makeLinkWork(Context& ctx);
+void makeLinkWork(PanelContext& ctx);
 
 // Opens the in-memory TCP conversation to "sensor" on port 5000 with a handler that stores
 // arriving bytes as the link's data-ready handler does (ReceiveTcpData). Returns the
@@ -47,6 +48,6 @@ int connectReceivingTcp(Context& ctx);
 
 // A link-error report's every effect: the status box ends with the message and an empty
 // line, LinkOk is 0, the link buttons are dimmed and the connection page is in front.
-void expectLinkErrorReport(Context& ctx, const std::string& message);
+void expectLinkErrorReport(PanelContext& ctx, const std::string& message);
 
 }  // namespace qv::test

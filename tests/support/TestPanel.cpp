@@ -6,15 +6,15 @@ std::string resourcePath(const std::string& fileName) {
     return std::string(QV_RESOURCE_OUTPUT_DIR) + "/" + fileName;
 }
 
-bool loadMainPanel(Context& ctx) {
+bool loadMainPanel(PanelContext& ctx) {
     const int mainPanel = ctx.ui.loadPanel(0, resourcePath("QuorvaneV10.uir"), MAINP);
     if (mainPanel < 0) {
         return false;
     }
-    ctx.app.mainPanel = mainPanel;
-    ctx.app.connectionPage = ctx.ui.tabPagePanel(mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
-    ctx.app.parameterPage = ctx.ui.tabPagePanel(mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
-    return ctx.app.connectionPage > 0 && ctx.app.parameterPage > 0;
+    ctx.panel.mainPanel = mainPanel;
+    ctx.panel.connectionPage = ctx.ui.tabPagePanel(mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
+    ctx.panel.parameterPage = ctx.ui.tabPagePanel(mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+    return ctx.panel.connectionPage > 0 && ctx.panel.parameterPage > 0;
 }
 
 TestPanel::TestPanel(bool loadPanel) {
@@ -27,11 +27,11 @@ TestPanel::TestPanel(bool loadPanel) {
 }
 
 std::string TestPanel::statusBox() const {
-    return ui.text(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS);
+    return ui.text(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS);
 }
 
 int TestPanel::activePage() const {
-    return ui.activeTabPage(ctx.app.mainPanel, MAINP_TABMAIN1);
+    return ui.activeTabPage(ctx.panel.mainPanel, MAINP_TABMAIN1);
 }
 
 }  // namespace qv::test

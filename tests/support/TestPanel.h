@@ -1,11 +1,13 @@
 #pragma once
 
-// A Context on fakes with the real panel model, for tests of the system's own code.
+// A PanelContext on fakes with the real panel model and the panel's Operator, for tests of the
+// system's own code: whatever a subsystem reports shows in the status box, the dimming and the
+// pages, as in the window.
 //
 // TestPanel owns a FakeClock, a FakeEventLoop, ScriptedPopups, InMemorySerialPorts,
-// InMemoryTcpClient, a NullSystem and a real PanelModel with the panel file loaded from the
-// build's resource directory; ctx is the Context on all of them, with ctx.app.mainPanel,
-// ctx.app.connectionPage (tab page 0) and ctx.app.parameterPage (tab page 1) filled. Nothing
+// InMemoryTcpClient, a NullSystem, a real PanelModel with the panel file loaded from the
+// build's resource directory and the PanelOperator; ctx is the context on all of them, with ctx.panel.mainPanel,
+// ctx.panel.connectionPage (tab page 0) and ctx.panel.parameterPage (tab page 1) filled. Nothing
 // else of start-up has run: the main panel is not displayed, no callbacks are bound, the
 // language is the AppState default.
 //
@@ -16,28 +18,29 @@
 
 #include <string>
 
-#include "core/Context.h"
 #include "platform/PanelModel.h"
 #include "support/FakeEventLoop.h"
 #include "support/InMemorySerialPorts.h"
 #include "support/InMemoryTcpClient.h"
 #include "support/NullSystem.h"
 #include "support/ScriptedPopups.h"
+#include "ui/PanelContext.h"
+#include "ui/PanelOperator.h"
 
 namespace qv::test {
 
 // A file that the build copies beside the program (panel file, language files).
 std::string resourcePath(const std::string& fileName);
 
-// Loads the panel file into ctx.ui and fills ctx.app.mainPanel and the two page handles.
-bool loadMainPanel(Context& ctx);
+// Loads the panel file into ctx.ui and fills ctx.panel.mainPanel and the two page handles.
+bool loadMainPanel(PanelContext& ctx);
 
 struct TestPanel {
     // Without `loadPanel` the model stays empty, for tests of start-up itself.
     explicit TestPanel(bool loadPanel = true);
 
     bool loaded() const {
-        return ctx.app.mainPanel > 0 && ctx.app.connectionPage > 0 && ctx.app.parameterPage > 0;
+        return ctx.panel.mainPanel > 0 && ctx.panel.connectionPage > 0 && ctx.panel.parameterPage > 0;
     }
     std::string statusBox() const;
     int activePage() const;  // the active tab page index of MAINP_TABMAIN1
@@ -50,7 +53,8 @@ struct TestPanel {
     InMemoryTcpClient tcp{events};
     NullSystem system;
     PanelModel ui;
-    Context ctx{Platform{ui, popups, events, clock, serial, tcp, system}};
+    PanelOperator reporter;
+    PanelContext ctx{Platform{events, clock, serial, tcp, system}, ui, popups, reporter};
 };
 
 class PanelTest : public ::testing::Test {
@@ -60,7 +64,7 @@ class PanelTest : public ::testing::Test {
     }
 
     TestPanel panel;
-    Context& ctx = panel.ctx;
+    PanelContext& ctx = panel.ctx;
 };
 
 }  // namespace qv::test

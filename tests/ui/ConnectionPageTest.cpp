@@ -16,13 +16,13 @@ namespace {
 class AddressHistory : public UiTest {
   protected:
     void commit(const std::string& text) {
-        panel.ui.operatorSetText(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, text);
+        panel.ui.operatorSetText(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, text);
     }
     std::vector<std::string> history() const {
         std::vector<std::string> items;
-        const int n = panel.ui.comboItemCount(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS);
+        const int n = panel.ui.comboItemCount(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS);
         for (int i = 0; i < n; ++i) {
-            items.push_back(panel.ui.comboItem(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, i));
+            items.push_back(panel.ui.comboItem(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, i));
         }
         return items;
     }
@@ -59,7 +59,7 @@ TEST_F(AddressHistory, KeepsTenDroppingTheOldest) {
 }
 
 TEST_F(AddressHistory, FieldIsAnEditableListWithALightGreyFrame) {
-    const ControlState* c = panel.ui.control(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS);
+    const ControlState* c = panel.ui.control(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->combo);
     EXPECT_EQ(c->comboFrameColor, 0xE0E0E0u);
@@ -72,10 +72,10 @@ TEST_F(UiTest, FindComPortsAndTheControlModeRingWorkThroughTheirBindings) {
     click(CONNP_BUTTON_FIND_COM_PORTS);
     EXPECT_EQ(panel.statusBox(), "Following COM PORTS are available:\nCOM1\nCOM3\n\n");
 
-    panel.ui.operatorSetValue(ctx.app.parameterPage, PARAP_EDIT_CTRL_MODE, 0);
+    panel.ui.operatorSetValue(ctx.panel.parameterPage, PARAP_EDIT_CTRL_MODE, 0);
     EXPECT_TRUE(isDimmed(ctx, PARAP_NUMKNOB_ON_TIME));
     EXPECT_TRUE(isDimmed(ctx, PARAP_NUMKNOB_OFF_TIME));
-    panel.ui.operatorSetValue(ctx.app.parameterPage, PARAP_EDIT_CTRL_MODE, 2);
+    panel.ui.operatorSetValue(ctx.panel.parameterPage, PARAP_EDIT_CTRL_MODE, 2);
     EXPECT_FALSE(isDimmed(ctx, PARAP_NUMKNOB_ON_TIME));
     EXPECT_FALSE(isDimmed(ctx, PARAP_NUMKNOB_OFF_TIME));
     EXPECT_EQ(ctx.parameterSet.controlMode, 2);
@@ -86,7 +86,7 @@ TEST_F(UiTest, ProtocolShowsItsOwnControls) {
                                            CONNP_EDIT_BAUDRATE, CONNP_BUTTON_CHANGE_BAUDRATE};
     const ConnectionPageControl tcp[] = {CONNP_STRING_IP_ADRESS, CONNP_STRING_PORT_NUMBER};
     for (int protocol : {LINK_TCPIP, LINK_RS232, LINK_TCPIP}) {
-        panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PROTOCOL, protocol);
+        panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PROTOCOL, protocol);
         const bool onTcp = protocol == LINK_TCPIP;
         for (auto c : rs232) {
             EXPECT_EQ(isVisible(ctx, c), !onTcp) << c;
@@ -94,14 +94,14 @@ TEST_F(UiTest, ProtocolShowsItsOwnControls) {
         for (auto c : tcp) {
             EXPECT_EQ(isVisible(ctx, c), onTcp) << c;
         }
-        EXPECT_EQ(panel.ui.control(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS)->comboVisible,
+        EXPECT_EQ(panel.ui.control(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS)->comboVisible,
                   onTcp);
         EXPECT_EQ(ctx.linkSettings.protocol, protocol);
     }
 }
 
 TEST_F(UiTest, ShowingAndHidingKeepsValuesAndDimming) {
-    panel.ui.setValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 6);
+    panel.ui.setValue(ctx.panel.connectionPage, CONNP_EDIT_BAUDRATE, 6);
     setDimmed(ctx, CONNP_EDIT_BAUDRATE, true);
     chooseTcp();
     chooseSerial();
@@ -113,7 +113,7 @@ TEST_F(UiTest, ShowingAndHidingKeepsValuesAndDimming) {
 // and hardware info are still usable afterwards.
 struct DimmingRow {
     const char* name;
-    std::function<void(Context&, TestPanel&, FakeSensor&)> event;
+    std::function<void(PanelContext&, TestPanel&, FakeSensor&)> event;
     std::vector<bool> usable;
 };
 
@@ -136,68 +136,68 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DimmingRow{
             "LinkErrorReport",
-            [](Context& ctx, TestPanel&, FakeSensor&) { ReportLinkError(ctx, kTimeoutMessage); },
+            [](PanelContext& ctx, TestPanel&, FakeSensor&) { ReportLinkError(ctx, kTimeoutMessage); },
             {false, false, false}},
         DimmingRow{
             "ConnectionPageComesToTheFront",
-            [](Context& ctx, TestPanel& p, FakeSensor&) {
-                p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
-                p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
+            [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                p.ui.operatorSelectTab(ctx.panel.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+                p.ui.operatorSelectTab(ctx.panel.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
             },
             {false, false, false}},
         DimmingRow{"ParameterPageComesToTheFront",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.operatorSelectTab(ctx.app.mainPanel, MAINP_TABMAIN1,
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSelectTab(ctx.panel.mainPanel, MAINP_TABMAIN1,
                                               PARAMETER_PAGE_INDEX);
                    },
                    {true, true, true}},
         DimmingRow{"ProtocolCommitted",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PROTOCOL, 0);
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PROTOCOL, 0);
                    },
                    {false, false, false}},
         DimmingRow{"ComPortCommitted",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PORT, 4);
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PORT, 4);
                    },
                    {false, false, false}},
         DimmingRow{"BaudRateCommitted",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 2);
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_BAUDRATE, 2);
                    },
                    {false, true, true}},
         DimmingRow{"AddressCommitted",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.setVisible(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, true);
-                       p.ui.operatorSetText(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, "h");
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.setVisible(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, true);
+                       p.ui.operatorSetText(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, "h");
                    },
                    {false, true, true}},
         DimmingRow{"PortNumberCommitted",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.setVisible(ctx.app.connectionPage, CONNP_STRING_PORT_NUMBER, true);
-                       p.ui.operatorSetText(ctx.app.connectionPage, CONNP_STRING_PORT_NUMBER,
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.setVisible(ctx.panel.connectionPage, CONNP_STRING_PORT_NUMBER, true);
+                       p.ui.operatorSetText(ctx.panel.connectionPage, CONNP_STRING_PORT_NUMBER,
                                             "5001");
                    },
                    {false, true, true}},
         DimmingRow{"ChangeBaudrateUnanswered",
-                   [](Context& ctx, TestPanel& p, FakeSensor& sensor) {
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor& sensor) {
                        sensor.silentOrders.insert(190);
-                       p.ui.dispatchControlEvent(ctx.app.connectionPage,
+                       p.ui.dispatchControlEvent(ctx.panel.connectionPage,
                                                  CONNP_BUTTON_CHANGE_BAUDRATE, EVENT_COMMIT);
                    },
                    {false, false, false}},
         DimmingRow{"SetButtonsDimmedOn",
-                   [](Context& ctx, TestPanel&, FakeSensor&) { SetButtonsDimmed(ctx, 1); },
+                   [](PanelContext& ctx, TestPanel&, FakeSensor&) { SetButtonsDimmed(ctx, 1); },
                    {true, false, false}},
         DimmingRow{"SendToRam",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.dispatchControlEvent(ctx.app.mainPanel, MAINP_BUTTON_SEND,
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.dispatchControlEvent(ctx.panel.mainPanel, MAINP_BUTTON_SEND,
                                                  EVENT_COMMIT);
                    },
                    {true, false, false}},
         DimmingRow{"ConnectingAgain",
-                   [](Context& ctx, TestPanel& p, FakeSensor&) {
-                       p.ui.dispatchControlEvent(ctx.app.connectionPage,
+                   [](PanelContext& ctx, TestPanel& p, FakeSensor&) {
+                       p.ui.dispatchControlEvent(ctx.panel.connectionPage,
                                                  CONNP_BUTTON_TRY_TO_CONNECT, EVENT_COMMIT);
                    },
                    {true, true, true}}),

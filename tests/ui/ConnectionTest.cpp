@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "link/Connection.h"
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 #include "protocol/LinkError.h"
 #include "support/LinkReports.h"
 #include "support/TempDir.h"
@@ -67,8 +67,8 @@ TEST_F(UiTest, LinkSettingsAreReadFromTheControls) {
     } cases[] = {{"5000", 5000}, {"50x12", 50}, {"", 0}, {" 7", 7}};
     for (const auto& c : cases) {
         chooseTcp();
-        panel.ui.setText(ctx.app.connectionPage, CONNP_STRING_PORT_NUMBER, c.portText);
-        panel.ui.setValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 6);
+        panel.ui.setText(ctx.panel.connectionPage, CONNP_STRING_PORT_NUMBER, c.portText);
+        panel.ui.setValue(ctx.panel.connectionPage, CONNP_EDIT_BAUDRATE, 6);
         TryToConnect(ctx);
         EXPECT_EQ(ctx.linkSettings.protocol, LINK_TCPIP);
         EXPECT_EQ(ctx.linkSettings.serverName, "sensor");
@@ -200,7 +200,7 @@ class FailedAttempt : public UiTest, public ::testing::WithParamInterface<Failur
     }
     void SelectMemoryTargetForTest(MemoryTarget target) {
         panel.ui.operatorSetValue(
-            ctx.app.mainPanel,
+            ctx.panel.mainPanel,
             target == MemoryTarget::Eeprom ? MAINP_BUTTON_EEPROM : MAINP_BUTTON_RAM, 1);
     }
 };
@@ -277,7 +277,7 @@ TEST_F(UiTest, DisconnectClosesThePortThatIsOpenNotTheOneSelectedSince) {
     chooseSerial(kSensorPort);
     click(CONNP_BUTTON_TRY_TO_CONNECT);
     ASSERT_TRUE(panel.serial.isOpen(kSensorPort));
-    panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PORT, 5);
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PORT, 5);
     click(CONNP_BUTTON_DISCONNECT);
     EXPECT_FALSE(panel.serial.isOpen(kSensorPort));
     EXPECT_EQ(ctx.link.openComPort, 0);
@@ -287,7 +287,7 @@ TEST_F(UiTest, DisconnectClosesThePortThatIsOpenNotTheOneSelectedSince) {
 TEST_F(UiTest, NewAttemptClosesThePortOfThePreviousOne) {
     chooseSerial(kSensorPort);
     click(CONNP_BUTTON_TRY_TO_CONNECT);
-    panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PORT, 4);
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PORT, 4);
     sensor.listenOnSerial(4);
     click(CONNP_BUTTON_TRY_TO_CONNECT);
     EXPECT_FALSE(panel.serial.isOpen(kSensorPort));
@@ -324,9 +324,9 @@ TEST_F(UiTest, ClicksDuringASlowHandshakeStartNothing) {
     int rounds = 0;
     auto clickEverything = [&] {
         ++rounds;
-        for (int page : {ctx.app.mainPanel, ctx.app.connectionPage, ctx.app.parameterPage}) {
+        for (int page : {ctx.panel.mainPanel, ctx.panel.connectionPage, ctx.panel.parameterPage}) {
             for (const auto& [id, control] : panel.ui.panel(page)->controls) {
-                if (id == CONNP_TEXTBOX_STATUS && page == ctx.app.connectionPage) {
+                if (id == CONNP_TEXTBOX_STATUS && page == ctx.panel.connectionPage) {
                     continue;
                 }
                 panel.ui.dispatchControlEvent(page, id, EVENT_COMMIT);
@@ -339,7 +339,7 @@ TEST_F(UiTest, ClicksDuringASlowHandshakeStartNothing) {
               "CBF_ButtonChangeBaudrate", "CBF_ButtonGenHwInfoFile", "CBF_ButtonDisconnect"}) {
             for (const auto& binding : ControlCallbacks()) {
                 if (std::string(binding.name) == name) {
-                    binding.callback(ctx, ctx.app.connectionPage, 0, EVENT_COMMIT);
+                    binding.callback(ctx, ctx.panel.connectionPage, 0, EVENT_COMMIT);
                 }
             }
         }
@@ -369,8 +369,8 @@ TEST_F(UiTest, ClosingTheWindowDuringAHandshakeKeepsItsLink) {
     sensor.delay = 1.0;
     chooseSerial();
     panel.events.scheduleIn(0.5, [&] {
-        panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_COM_PROTOCOL, LINK_TCPIP);
-        panel.ui.dispatchPanelEvent(ctx.app.mainPanel, EVENT_CLOSE);
+        panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PROTOCOL, LINK_TCPIP);
+        panel.ui.dispatchPanelEvent(ctx.panel.mainPanel, EVENT_CLOSE);
     });
     click(CONNP_BUTTON_TRY_TO_CONNECT);
     EXPECT_EQ(ctx.link.LinkOk, 1) << panel.statusBox();

@@ -41,11 +41,8 @@ const HelpCase kHelpCases[] = {
     {CONNP_BUTTON_TRY_TO_CONNECT, "Verbindungsaufbau zum Sensor.", "Try to connect sensor."},
     {CONNP_BUTTON_DISCONNECT, "Verbindungsabbruch vom Sensor.", "Disconnect from sensor."},
     {CONNP_BUTTON_ACCEPT,
-     "Verbindungseinstellungen bestaetigen \nund zum Parametrierungs-Reiter wechseln."
-     "\n\nDie Einstellungen werden gespeichert in:\noperator/.config/quorvane-panel/"
-     "PanelSettings.cfg",
-     "Accept settings for communication \nand switch to para-panel.\n\nThe settings are kept "
-     "in:\noperator/.config/quorvane-panel/PanelSettings.cfg"},
+     "Verbindungseinstellungen bestaetigen \nund zum Parametrierungs-Reiter wechseln.",
+     "Accept settings for communication \nand switch to para-panel."},
     {CONNP_BUTTON_CHANGE_BAUDRATE,
      "Ausgewaehlte Baudrate auf Sensor speichern. \n\nNeue Baudrate mit EEPROM und SENDEN "
      "bestaetigen.",
@@ -93,7 +90,7 @@ class Help : public UiTest {
     // Every control usable and shown, so that a right click reaches it wherever it is.
     void SetUp() override {
         UiTest::SetUp();
-        for (int page : {ctx.app.mainPanel, ctx.app.connectionPage, ctx.app.parameterPage}) {
+        for (int page : {ctx.panel.mainPanel, ctx.panel.connectionPage, ctx.panel.parameterPage}) {
             for (const auto& [id, control] : panel.ui.panel(page)->controls) {
                 panel.ui.setDimmed(page, id, false);
                 panel.ui.setVisible(page, id, true);
@@ -112,7 +109,7 @@ class Help : public UiTest {
 
 TEST_F(Help, EveryControlShowsItsTextInTheCurrentLanguageAndNothingElse) {
     const int pageBefore = panel.activePage();
-    // The accept button's help ends with where the settings are kept.
+    // The help keeps its words exactly; where the settings are kept is the tooltip's alone.
     ctx.app.settingsFilePath = "operator/.config/quorvane-panel/PanelSettings.cfg";
     for (int language : {LANGUAGE_ENGLISH, LANGUAGE_GERMAN}) {
         ctx.app.language = language;
@@ -135,10 +132,10 @@ TEST_F(Help, EveryControlShowsItsTextInTheCurrentLanguageAndNothingElse) {
 
 TEST_F(Help, StatusBoxHasNoHelpAndClearsOnRightDoubleClick) {
     appendToStatusBox(ctx, "Try to connect!\n");
-    panel.ui.dispatchControlEvent(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_RIGHT_CLICK);
+    panel.ui.dispatchControlEvent(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_RIGHT_CLICK);
     EXPECT_TRUE(panel.popups.calls().empty());
     EXPECT_EQ(panel.statusBox(), "Try to connect!\n");
-    panel.ui.dispatchControlEvent(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS,
+    panel.ui.dispatchControlEvent(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS,
                                   EVENT_RIGHT_DOUBLE_CLICK);
     EXPECT_EQ(panel.statusBox(), "");
 }

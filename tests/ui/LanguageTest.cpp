@@ -21,13 +21,13 @@ class Language : public UiTest {
         panel.system.setDataDir(fs::path(resourcePath("QuorvaneV10.uir")).parent_path().string());
     }
     void choose(int language) {
-        panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_LANGUAGE, language);
+        panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_LANGUAGE, language);
     }
     // A label, a ring item and a tab label, each from another panel.
     std::vector<std::string> panelTexts() const {
-        const ControlState* mode = panel.ui.control(ctx.app.parameterPage, PARAP_EDIT_CTRL_MODE);
-        const ControlState* tab = panel.ui.control(ctx.app.mainPanel, MAINP_TABMAIN1);
-        return {panel.ui.label(ctx.app.mainPanel, MAINP_BUTTON_FILE), mode->items.at(0).label,
+        const ControlState* mode = panel.ui.control(ctx.panel.parameterPage, PARAP_EDIT_CTRL_MODE);
+        const ControlState* tab = panel.ui.control(ctx.panel.mainPanel, MAINP_TABMAIN1);
+        return {panel.ui.label(ctx.panel.mainPanel, MAINP_BUTTON_FILE), mode->items.at(0).label,
                 tab->pages.at(CONNECTION_PAGE_INDEX).label};
     }
 };
@@ -56,7 +56,7 @@ TEST_F(Language, SwitchingChangesThePanelBothWaysAndLeavesWrittenTextAlone) {
 TEST_F(Language, TheAcceptButtonTellsWhereTheSettingsAreKept) {
     ctx.app.settingsFilePath = "operator/.config/quorvane-panel/PanelSettings.cfg";
     const auto tooltip = [&] {
-        return panel.ui.control(ctx.app.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip;
+        return panel.ui.control(ctx.panel.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip;
     };
     choose(LANGUAGE_GERMAN);
     EXPECT_EQ(tooltip(),

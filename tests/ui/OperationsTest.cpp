@@ -67,8 +67,8 @@ class BaudRateChange : public UiTest {
         chooseSerial();
         click(CONNP_BUTTON_TRY_TO_CONNECT);
         ASSERT_EQ(ctx.link.LinkOk, 1);
-        panel.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
-        panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 7);
+        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_BAUDRATE, 7);
         requestsBefore = sensor.requests().size();
     }
     std::vector<std::string> newRequests() const {
@@ -101,7 +101,7 @@ TEST_F(BaudRateChange, OrdersTheRateReopensAndConnectsAgain) {
 
 TEST_F(BaudRateChange, GermanTexts) {
     ctx.app.language = LANGUAGE_GERMAN;
-    panel.ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_BAUDRATE, 4);
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_BAUDRATE, 4);
     click(CONNP_BUTTON_CHANGE_BAUDRATE);
     EXPECT_EQ(newRequests().front(), "55 BE 04 00 00 00 AA DC");
     EXPECT_EQ(panel.statusBox(),

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/Controls.h"
+#include "ui/Controls.h"
 #include "support/FakeSensor.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
@@ -46,7 +46,7 @@ class StartUpTest : public ::testing::Test {
         ASSERT_EQ(LoadMainPanel(ctx), 0);
         InitAll(ctx);
     }
-    std::string statusBox() const { return ui.text(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS); }
+    std::string statusBox() const { return ui.text(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS); }
 
     qv::testing::TempDir dir;
     TestPanel panel{false};
@@ -56,13 +56,13 @@ class StartUpTest : public ::testing::Test {
     InMemoryTcpClient& tcp = panel.tcp;
     NullSystem& system = panel.system;
     PanelModel& ui = panel.ui;
-    Context& ctx = panel.ctx;
+    PanelContext& ctx = panel.ctx;
     FakeSensor sensor{serial, tcp};
 };
 
 TEST_F(StartUpTest, WithoutSettingsConnectsOnCom1AtIndex4InEnglish) {
     start();
-    const int main = ctx.app.mainPanel;
+    const int main = ctx.panel.mainPanel;
     EXPECT_EQ(ui.panel(main)->title, "QUORVANE V1.0");
     EXPECT_TRUE(ui.panel(main)->displayed);
     EXPECT_EQ(ui.panel(main)->rect.left, 80);  // as the panel file gives it
@@ -80,7 +80,7 @@ TEST_F(StartUpTest, WithoutSettingsConnectsOnCom1AtIndex4InEnglish) {
     EXPECT_FALSE(isDimmed(ctx, MAINP_BUTTON_SEND));
     EXPECT_FALSE(ctx.app.operationRunning);
     EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Ram);
-    EXPECT_TRUE(ui.control(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS)->combo);
+    EXPECT_TRUE(ui.control(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS)->combo);
     // The window comes up before the attempt, so the operator watches it.
     EXPECT_FALSE(fs::exists(settingsPath()));
 }
@@ -98,7 +98,7 @@ TEST_F(StartUpTest, StoredGermanTcpSettingsShowFromTheFirstMoment) {
     EXPECT_TRUE(isVisible(ctx, CONNP_STRING_IP_ADRESS));
     EXPECT_EQ(statusBox().rfind("Verbindungsaufbau!\n", 0), 0u) << statusBox();
     EXPECT_EQ(ctx.link.LinkOk, 1);
-    EXPECT_EQ(ui.control(ctx.app.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip,
+    EXPECT_EQ(ui.control(ctx.panel.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip,
               "Die Einstellungen werden gespeichert in:\n" + settingsPath().string());
 }
 
@@ -126,10 +126,10 @@ TEST_F(StartUpTest, OfflineChosenAtStartLeavesFileAsTheTarget) {
 
 TEST_F(StartUpTest, ClosingTheWindowStoresTheSettingsThenQuits) {
     start();
-    ui.setPanelPos(ctx.app.mainPanel, 55, 66);
+    ui.setPanelPos(ctx.panel.mainPanel, 55, 66);
     bool fileBeforeQuit = false;
     events.scheduleIn(0, [&] {
-        ui.dispatchPanelEvent(ctx.app.mainPanel, EVENT_CLOSE);
+        ui.dispatchPanelEvent(ctx.panel.mainPanel, EVENT_CLOSE);
         fileBeforeQuit = fs::exists(settingsPath());
     });
     EXPECT_EQ(events.runUserInterface(), 0);
@@ -155,14 +155,14 @@ TEST_F(StartUpTest, DataDirectoryApartFromTheProgramDirectory) {
     EXPECT_EQ(ctx.app.hwInfoFilePath, (user.path() / "HardwareInitialFile.ini").string());
     // The accept button says where, from the start, although English applies no language file.
     const auto tooltip = [&] {
-        return ui.control(ctx.app.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip;
+        return ui.control(ctx.panel.connectionPage, CONNP_BUTTON_ACCEPT)->tooltip;
     };
     EXPECT_EQ(tooltip(),
               "The settings are kept in:\n" + (user.path() / "PanelSettings.cfg").string());
     // The language files come from the data directory.
-    ui.operatorSetValue(ctx.app.connectionPage, CONNP_EDIT_LANGUAGE, LANGUAGE_GERMAN);
-    EXPECT_EQ(ui.label(ctx.app.mainPanel, MAINP_BUTTON_FILE), "DATEI");
-    ui.dispatchPanelEvent(ctx.app.mainPanel, EVENT_CLOSE);
+    ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_LANGUAGE, LANGUAGE_GERMAN);
+    EXPECT_EQ(ui.label(ctx.panel.mainPanel, MAINP_BUTTON_FILE), "DATEI");
+    ui.dispatchPanelEvent(ctx.panel.mainPanel, EVENT_CLOSE);
     EXPECT_NE(readFile(user.path() / "PanelSettings.cfg").find("LANGUAGE = 0"), std::string::npos);
     EXPECT_EQ(readFile(settingsPath()), notMine);
 }
@@ -170,9 +170,9 @@ TEST_F(StartUpTest, DataDirectoryApartFromTheProgramDirectory) {
 TEST_F(StartUpTest, RightDoubleClickResizesAndCentresWithoutWriting) {
     start();
     ui.setScreenSize(1200, 900);
-    ui.setPanelSize(ctx.app.mainPanel, 300, 900);
-    ui.dispatchPanelEvent(ctx.app.mainPanel, EVENT_RIGHT_DOUBLE_CLICK);
-    const Rect& r = ui.panel(ctx.app.mainPanel)->rect;
+    ui.setPanelSize(ctx.panel.mainPanel, 300, 900);
+    ui.dispatchPanelEvent(ctx.panel.mainPanel, EVENT_RIGHT_DOUBLE_CLICK);
+    const Rect& r = ui.panel(ctx.panel.mainPanel)->rect;
     EXPECT_EQ(r.height, 690);
     EXPECT_EQ(r.width, 386);
     EXPECT_EQ(r.top, (900 - 690) / 2);
@@ -187,7 +187,7 @@ TEST_F(StartUpTest, ShutDownEndsTheTcpConversationAndTriesTheSerialPort) {
         "\"5000\"\n");
     start();
     ASSERT_EQ(ctx.link.tcpConnected, 1) << statusBox();
-    const int main = ctx.app.mainPanel;
+    const int main = ctx.panel.mainPanel;
     ShutDown(ctx);
     EXPECT_EQ(tcp.disconnectCalls(), 1);
     EXPECT_EQ(ctx.link.tcpConnected, 0);

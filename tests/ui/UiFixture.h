@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Controls.h"
+#include "ui/Controls.h"
 #include "support/FakeSensor.h"
 #include "support/TestPanel.h"
 #include "ui/Callbacks.h"
-#include "ui/pages/ConnectionPage.h"
+#include "ui/ConnectionControls.h"
 
 namespace qv::test {
 
@@ -37,14 +37,14 @@ class UiTest : public PanelTest {
     }
 
     void chooseSerial(int port = kSensorPort) {
-        panel.ui.setValue(ctx.app.connectionPage, CONNP_EDIT_COM_PROTOCOL, LINK_RS232);
-        panel.ui.setValue(ctx.app.connectionPage, CONNP_EDIT_COM_PORT, port);
+        panel.ui.setValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PROTOCOL, LINK_RS232);
+        panel.ui.setValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PORT, port);
         InitConnectPanel(ctx);
     }
     void chooseTcp() {
-        panel.ui.setValue(ctx.app.connectionPage, CONNP_EDIT_COM_PROTOCOL, LINK_TCPIP);
-        panel.ui.setText(ctx.app.connectionPage, CONNP_STRING_IP_ADRESS, "sensor");
-        panel.ui.setText(ctx.app.connectionPage, CONNP_STRING_PORT_NUMBER, "5000");
+        panel.ui.setValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PROTOCOL, LINK_TCPIP);
+        panel.ui.setText(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, "sensor");
+        panel.ui.setText(ctx.panel.connectionPage, CONNP_STRING_PORT_NUMBER, "5000");
         InitConnectPanel(ctx);
     }
     void choose(LinkProtocol link) {
@@ -57,10 +57,10 @@ class UiTest : public PanelTest {
 
     // The operator's click on a connection-page or main-panel button.
     int click(ConnectionPageControl control) {
-        return panel.ui.dispatchControlEvent(ctx.app.connectionPage, control, EVENT_COMMIT);
+        return panel.ui.dispatchControlEvent(ctx.panel.connectionPage, control, EVENT_COMMIT);
     }
     int click(MainPanelControl control) {
-        return panel.ui.dispatchControlEvent(ctx.app.mainPanel, control, EVENT_COMMIT);
+        return panel.ui.dispatchControlEvent(ctx.panel.mainPanel, control, EVENT_COMMIT);
     }
 
     bool dimmed(ConnectionPageControl c) const { return isDimmed(ctx, c); }

@@ -6,7 +6,7 @@
 #include "ui/ConnectionPage.h"
 #include "ui/MainPanel.h"
 #include "ui/StartUp.h"
-#include "ui/pages/ConnectionPage.h"
+#include "ui/ConnectionControls.h"
 
 namespace qv {
 namespace {
@@ -24,7 +24,7 @@ class MemorySelectTest : public PanelTest {
     }
     // What the three buttons show, RAM first.
     std::vector<int64_t> shown() const {
-        const int p = ctx.app.mainPanel;
+        const int p = ctx.panel.mainPanel;
         return {ctx.ui.value(p, MAINP_BUTTON_RAM), ctx.ui.value(p, MAINP_BUTTON_EEPROM),
                 ctx.ui.value(p, MAINP_BUTTON_FILE)};
     }
@@ -46,32 +46,32 @@ TEST_F(MemorySelectTest, ExactlyTheClickedButtonIsOnAndTheTargetFollows) {
         {MAINP_BUTTON_RAM, 0, {1, 0, 0}, MemoryTarget::Ram},
     };
     for (const Click& click : clicks) {
-        ctx.ui.operatorSetValue(ctx.app.mainPanel, click.button, click.valueLeftByClick);
+        ctx.ui.operatorSetValue(ctx.panel.mainPanel, click.button, click.valueLeftByClick);
         EXPECT_EQ(shown(), click.shown) << "button " << click.button;
         EXPECT_EQ(ctx.app.memoryTarget, click.target) << "button " << click.button;
     }
 }
 
 TEST_F(MemorySelectTest, OtherControlsAndOtherEventsChangeNothing) {
-    CBF_ButtonSelectMem(ctx, ctx.app.mainPanel, MAINP_BUTTON_SEND, EVENT_VAL_CHANGED);
-    CBF_ButtonSelectMem(ctx, ctx.app.mainPanel, MAINP_BUTTON_FILE, EVENT_COMMIT);
-    CBF_ButtonSelectMem(ctx, ctx.app.mainPanel, MAINP_BUTTON_FILE, EVENT_RIGHT_CLICK);
+    CBF_ButtonSelectMem(ctx, ctx.panel.mainPanel, MAINP_BUTTON_SEND, EVENT_VAL_CHANGED);
+    CBF_ButtonSelectMem(ctx, ctx.panel.mainPanel, MAINP_BUTTON_FILE, EVENT_COMMIT);
+    CBF_ButtonSelectMem(ctx, ctx.panel.mainPanel, MAINP_BUTTON_FILE, EVENT_RIGHT_CLICK);
     EXPECT_EQ(shown(), (std::vector<int64_t>{1, 0, 0}));
     EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Ram);
 }
 
 TEST_F(PanelTest, StatusBoxClearsOnlyOnRightDoubleClick) {
     appendToStatusBox(ctx, "Try to connect!\n");
-    CBF_DispStatus(ctx, ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_RIGHT_CLICK);
-    CBF_DispStatus(ctx, ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_COMMIT);
+    CBF_DispStatus(ctx, ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_RIGHT_CLICK);
+    CBF_DispStatus(ctx, ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_COMMIT);
     EXPECT_EQ(panel.statusBox(), "Try to connect!\n");
-    CBF_DispStatus(ctx, ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_RIGHT_DOUBLE_CLICK);
+    CBF_DispStatus(ctx, ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_RIGHT_DOUBLE_CLICK);
     EXPECT_EQ(panel.statusBox(), "");
 }
 
 TEST_F(PanelTest, TitleTextHasItsFixedAttributes) {
     ShowLogo(ctx);
-    const PanelState* main = ctx.ui.panel(ctx.app.mainPanel);
+    const PanelState* main = ctx.ui.panel(ctx.panel.mainPanel);
     const ControlState& title = main->controls.rbegin()->second;
     EXPECT_EQ(title.kind, ControlKind::TextMessage);
     EXPECT_EQ(title.text, "QUORVANE V1.0");
@@ -87,10 +87,10 @@ TEST_F(PanelTest, TitleTextHasItsFixedAttributes) {
 
 TEST_F(PanelTest, RightDoubleClickGivesTheNominalSizeCentred) {
     ctx.ui.setScreenSize(1200, 900);
-    ctx.ui.setPanelSize(ctx.app.mainPanel, 300, 900);
-    ctx.ui.setPanelPos(ctx.app.mainPanel, 3, 4);
-    CBF_MAINP(ctx, ctx.app.mainPanel, EVENT_RIGHT_DOUBLE_CLICK);
-    const Rect& r = ctx.ui.panel(ctx.app.mainPanel)->rect;
+    ctx.ui.setPanelSize(ctx.panel.mainPanel, 300, 900);
+    ctx.ui.setPanelPos(ctx.panel.mainPanel, 3, 4);
+    CBF_MAINP(ctx, ctx.panel.mainPanel, EVENT_RIGHT_DOUBLE_CLICK);
+    const Rect& r = ctx.ui.panel(ctx.panel.mainPanel)->rect;
     EXPECT_EQ(r.height, 690);
     EXPECT_EQ(r.width, 386);
     EXPECT_EQ(r.top, (900 - 690) / 2);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/QuorvaneV10.h"
+#include "ui/ControlIds.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "ui/StartUp.h"

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "core/QuorvaneV10.h"
+#include "ui/ControlIds.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "ui/StartUp.h"

@@ -1,9 +1,10 @@
-#include "parameters/PanelMapping.h"
+#include "ui/PanelMapping.h"
 
 #include <array>
 #include <utility>
 
-#include "core/Controls.h"
+#include "parameters/Transfer.h"
+#include "ui/Controls.h"
 
 namespace qv {
 
@@ -22,11 +23,16 @@ std::uint16_t u16(std::int64_t v) {
     return static_cast<std::uint16_t>(v);
 }
 
+void applyDimming(PanelContext& ctx, std::uint16_t controlMode) {
+    const bool staticMode = controlMode == 0;
+    setDimmed(ctx, PARAP_NUMKNOB_ON_TIME, staticMode);
+    setDimmed(ctx, PARAP_NUMKNOB_OFF_TIME, staticMode);
+}
+
 }  // namespace
 
-void GetPanelValues(Context& ctx) {
-    ParameterSet& set = ctx.parameterSet;
-    set.outs = 0;
+ParameterSet ShownParameterSet(const PanelContext& ctx) {
+    ParameterSet set;
     set.controlMode = u16(getValue(ctx, PARAP_EDIT_CTRL_MODE));
     set.onTime = u16(getValue(ctx, PARAP_NUMKNOB_ON_TIME));
     set.offTime = u16(getValue(ctx, PARAP_NUMKNOB_OFF_TIME));
@@ -35,10 +41,14 @@ void GetPanelValues(Context& ctx) {
             set.outs |= bit;
         }
     }
+    return set;
 }
 
-void SetPanelValues(Context& ctx) {
-    const ParameterSet& set = ctx.parameterSet;
+void GetPanelValues(PanelContext& ctx) {
+    ctx.parameterSet = ShownParameterSet(ctx);
+}
+
+void SetPanelValues(PanelContext& ctx, const ParameterSet& set) {
     setValue(ctx, PARAP_EDIT_CTRL_MODE, set.controlMode);
     setValue(ctx, PARAP_NUMKNOB_ON_TIME, set.onTime);
     setValue(ctx, PARAP_NUMKNOB_OFF_TIME, set.offTime);
@@ -47,20 +57,32 @@ void SetPanelValues(Context& ctx) {
     }
 }
 
-void ApplyCtrlModeDimming(Context& ctx) {
-    const bool staticMode = ctx.parameterSet.controlMode == 0;
-    setDimmed(ctx, PARAP_NUMKNOB_ON_TIME, staticMode);
-    setDimmed(ctx, PARAP_NUMKNOB_OFF_TIME, staticMode);
+void SetPanelValues(PanelContext& ctx) {
+    SetPanelValues(ctx, ctx.parameterSet);
 }
 
-void InitPanelCtrlAttr(Context& ctx) {
+void ApplyCtrlModeDimming(PanelContext& ctx) {
+    applyDimming(ctx, ctx.parameterSet.controlMode);
+}
+
+void InitPanelCtrlAttr(PanelContext& ctx) {
     ctx.parameterSet.controlMode = u16(getValue(ctx, PARAP_EDIT_CTRL_MODE));
     ApplyCtrlModeDimming(ctx);
 }
 
-void ShowParameterSet(Context& ctx) {
-    SetPanelValues(ctx);
-    InitPanelCtrlAttr(ctx);
+void ShowParameterSet(PanelContext& ctx, ParameterSet& set) {
+    SetPanelValues(ctx, set);
+    set.controlMode = u16(getValue(ctx, PARAP_EDIT_CTRL_MODE));
+    applyDimming(ctx, set.controlMode);
+}
+
+void ShowParameterSet(PanelContext& ctx) {
+    ShowParameterSet(ctx, ctx.parameterSet);
+}
+
+void SendPara(PanelContext& ctx) {
+    GetPanelValues(ctx);
+    WriteParameterSet(ctx, ctx.parameterSet);
 }
 
 }  // namespace qv

@@ -1,38 +1,39 @@
-#include "ui/pages/ConnectionPage.h"
+#include "ui/ConnectionControls.h"
 
-#include "core/Controls.h"
+#include "link/BaudRateChange.h"
+#include "ui/Controls.h"
 
 namespace qv {
 
-void appendToStatusBox(Context& ctx, const std::string& text) {
+void appendToStatusBox(PanelContext& ctx, const std::string& text) {
     setText(ctx, CONNP_TEXTBOX_STATUS, text);
 }
 
-void clearStatusBox(Context& ctx) {
-    ctx.ui.resetTextBox(ctx.app.connectionPage, CONNP_TEXTBOX_STATUS, "");
+void clearStatusBox(PanelContext& ctx) {
+    ctx.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
 }
 
-void showConnectionPage(Context& ctx) {
-    ctx.ui.setActiveTabPage(ctx.app.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
+void showConnectionPage(PanelContext& ctx) {
+    ctx.ui.setActiveTabPage(ctx.panel.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
 }
 
-void showParameterPage(Context& ctx) {
-    ctx.ui.setActiveTabPage(ctx.app.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+void showParameterPage(PanelContext& ctx) {
+    ctx.ui.setActiveTabPage(ctx.panel.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
 }
 
-void dimLinkDependentButtons(Context& ctx) {
+void dimLinkDependentButtons(PanelContext& ctx) {
     setDimmed(ctx, CONNP_BUTTON_ACCEPT, true);
     setDimmed(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, true);
     setDimmed(ctx, CONNP_BUTTON_GEN_HW_INFO_FILE, true);
 }
 
-void undimLinkDependentButtons(Context& ctx) {
+void undimLinkDependentButtons(PanelContext& ctx) {
     setDimmed(ctx, CONNP_BUTTON_ACCEPT, false);
     setDimmed(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, false);
     setDimmed(ctx, CONNP_BUTTON_GEN_HW_INFO_FILE, false);
 }
 
-void SetButtonsDimmed(Context& ctx, int dimmed) {
+void SetButtonsDimmed(PanelContext& ctx, int dimmed) {
     const bool on = dimmed != 0;
     setDimmed(ctx, MAINP_BUTTON_RAM, on);
     setDimmed(ctx, MAINP_BUTTON_EEPROM, on);
@@ -49,14 +50,32 @@ void SetButtonsDimmed(Context& ctx, int dimmed) {
     ctx.events.processSystemEvents();
 }
 
-void InitConnectPanel(Context& ctx) {
+LinkSettings ReadLinkSettings(const PanelContext& ctx) {
+    LinkSettings s = ctx.linkSettings;
+    s.protocol = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
+    s.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
+    s.baudIndex = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_BAUDRATE));
+    s.serverName = getText(ctx, CONNP_STRING_IP_ADRESS).substr(0, 255);
+    s.portText = getText(ctx, CONNP_STRING_PORT_NUMBER).substr(0, 31);
+    return s;
+}
+
+ConnectResult TryToConnect(PanelContext& ctx) {
+    return TryToConnect(ctx, ReadLinkSettings(ctx));
+}
+
+ConnectResult ChangeBaudrate(PanelContext& ctx) {
+    return ChangeBaudrate(ctx, ReadLinkSettings(ctx));
+}
+
+void InitConnectPanel(PanelContext& ctx) {
     const auto protocol = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
     // The link of a running exchange must not change under it; the next connection attempt
     // reads the control again anyway.
     if (!ctx.app.operationRunning) {
         ctx.linkSettings.protocol = protocol;
     }
-    const int page = ctx.app.connectionPage;
+    const int page = ctx.panel.connectionPage;
     if (protocol == LINK_TCPIP || protocol == LINK_RS232) {
         const bool rs232 = protocol == LINK_RS232;
         if (!rs232) {
@@ -76,14 +95,14 @@ void InitConnectPanel(Context& ctx) {
     }
 }
 
-void MakeAddressCombo(Context& ctx) {
-    const int page = ctx.app.connectionPage;
+void MakeAddressCombo(PanelContext& ctx) {
+    const int page = ctx.panel.connectionPage;
     ctx.ui.makeCombo(page, CONNP_STRING_IP_ADRESS);
     ctx.ui.setComboFrameColor(page, CONNP_STRING_IP_ADRESS, kAddressComboFrameColour);
 }
 
-void AddToAddressHistory(Context& ctx, const std::string& text) {
-    const int page = ctx.app.connectionPage;
+void AddToAddressHistory(PanelContext& ctx, const std::string& text) {
+    const int page = ctx.panel.connectionPage;
     const int existing = ctx.ui.comboIndexOf(page, CONNP_STRING_IP_ADRESS, text);
     if (existing >= 0) {
         ctx.ui.deleteComboItems(page, CONNP_STRING_IP_ADRESS, existing, 1);
@@ -94,11 +113,11 @@ void AddToAddressHistory(Context& ctx, const std::string& text) {
     }
 }
 
-std::string SettingsLocation(const Context& ctx, int language) {
+std::string SettingsLocation(const PanelContext& ctx, int language) {
     return std::string(kSettingsLocationText.in(language)) + "\n" + ctx.app.settingsFilePath;
 }
 
-void ShowSettingsLocation(Context& ctx) {
+void ShowSettingsLocation(PanelContext& ctx) {
     setTooltip(ctx, CONNP_BUTTON_ACCEPT, SettingsLocation(ctx, ctx.app.language));
 }
 

@@ -1,11 +1,11 @@
-#include "ui/pages/Language.h"
+#include "ui/Language.h"
 
-#include "core/Controls.h"
-#include "ui/pages/ConnectionPage.h"
+#include "ui/Controls.h"
+#include "ui/ConnectionControls.h"
 
 namespace qv {
 
-void ApplyLanguageFile(Context& ctx, int language) {
+void ApplyLanguageFile(PanelContext& ctx, int language) {
     const char* file = nullptr;
     if (language == LANGUAGE_GERMAN) {
         file = kGermanLanguageFile;
@@ -17,10 +17,10 @@ void ApplyLanguageFile(Context& ctx, int language) {
     // The files lie beside the panel file, wherever the program was started from.
     const std::string dir = ctx.system.dataDir();
     const std::string path = dir.empty() ? std::string(file) : dir + "/" + file;
-    ctx.ui.localizePanel(ctx.app.mainPanel, path);
+    ctx.ui.localizePanel(ctx.panel.mainPanel, path);
 }
 
-void InitLanguage(Context& ctx) {
+void InitLanguage(PanelContext& ctx) {
     ctx.app.language = static_cast<int>(getValue(ctx, CONNP_EDIT_LANGUAGE));
     ApplyLanguageFile(ctx, ctx.app.language);
     ShowSettingsLocation(ctx);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Operator.h"
+
+namespace qv::cli {
+
+// The operator of a program without a window: a transcript of what the system reported, and
+// answers given in advance. A question is answered Yes only when the caller allowed it, the
+// choice after a failed connection is Close (the program ends anyway), and the file dialog
+// returns the file named on the command line.
+class CliOperator : public Operator {
+  public:
+    void showStatus(const std::string& text) override;
+    void showLinkError(const std::string& message) override;
+    void bringStatusToFront() override {}
+    void beginOperation() override {}
+    void endOperation() override {}
+    void linkEstablished() override {}
+    void offerReconnect() override {}
+    void showOffline() override {}
+    void showParameters(ParameterSet&) override {}
+    void readShownParameters(ParameterSet&) override {}
+    void message(const std::string& title, const std::string& text) override;
+    bool confirm(const std::string& title, const std::string& question) override;
+    int chooseCloseOrOffline(const std::string& title, const std::string& report,
+                             const std::string& advice, const std::string& closeLabel,
+                             const std::string& offlineLabel) override;
+    int selectFile(const FileSelectRequest& request, std::string& path) override;
+    void showBusy(bool) override {}
+
+    void answerQuestionsYes(bool yes) { answerYes_ = yes; }
+    // The file the next dialogs choose; empty: they are cancelled.
+    void chooseFile(const std::string& path) { file_ = path; }
+
+    // The status lines reported since the last call, oldest first, without empty ones. The
+    // window's status box runs the reports together; a terminal shows each on a line of its own.
+    std::vector<std::string> takeStatusLines();
+    // What the pop-ups would have said since the last call, a line each, oldest first.
+    std::vector<std::string> takeMessageLines();
+
+  private:
+    bool answerYes_ = false;
+    std::string file_;
+    std::vector<std::string> status_;
+    std::vector<std::string> messages_;
+};
+
+// `text` split at line breaks, each line without trailing blanks, empty lines left out.
+std::vector<std::string> SplitLines(const std::string& text);
+
+}  // namespace qv::cli

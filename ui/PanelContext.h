@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Context.h"
+#include "platform/PanelModel.h"
+#include "platform/Popups.h"
+#include "ui/ControlIds.h"
+
+namespace qv {
+
+// The handles of the loaded panel file: the main panel and its two tab pages (-1 until loaded).
+struct PanelHandles {
+    int mainPanel = -1;
+    int connectionPage = -1;
+    int parameterPage = -1;
+};
+
+class PanelOperator;
+
+// The system's context as the window's code sees it: with the panel model it drives, the
+// pop-ups and the handles of the loaded panel. The subsystems below take the plain Context.
+struct PanelContext : Context {
+    PanelContext(const Platform& platform, PanelModel& model, Popups& popupService,
+                 PanelOperator& reporter);
+
+    PanelModel& ui;
+    Popups& popups;
+    PanelHandles panel;
+};
+
+}  // namespace qv

@@ -1,0 +1,145 @@
+#include "ui/SettingsControls.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "files/FileCommon.h"
+#include "files/HwInfoFile.h"
+#include "files/PanelSettings.h"
+#include "files/ParameterFile.h"
+#include "ui/ConnectionControls.h"
+#include "ui/Controls.h"
+#include "ui/Language.h"
+
+namespace qv {
+
+namespace {
+
+// What the settings file's readers take of a text: the buffers they read into hold one byte
+// less than their size.
+constexpr std::size_t kTextBufferSize = 1024;
+constexpr std::size_t kServerNameBufferSize = 256;
+constexpr std::size_t kPortTextBufferSize = 32;
+
+// Cut to what a buffer of bufferSize bytes holds, never inside a UTF-8 sequence.
+std::string cut(std::string text, std::size_t bufferSize) {
+    if (text.size() >= bufferSize) {
+        std::size_t end = bufferSize - 1;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        text.resize(end);
+    }
+    return text;
+}
+
+std::uint16_t low16(std::int64_t value) {
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(value));
+}
+
+void applyGeometry(PanelContext& ctx, const PanelGeometry& g) {
+    const int panel = ctx.panel.mainPanel;
+    if (g.zoomed) {
+        ctx.ui.setPanelZoomed(panel, true);
+        return;
+    }
+    ctx.ui.setPanelPos(panel, g.top, g.left);
+    ctx.ui.setPanelSize(panel, g.height, g.width);
+}
+
+}  // namespace
+
+void LoadPanelSettings(PanelContext& ctx) {
+    AppState& app = ctx.app;
+    PanelSettingsRecord record;
+    const bool read = ReadPanelSettings(app.settingsFilePath, record);
+    app.parameterFilePath = JoinPath(app.projectDir, kParameterFileName);
+    app.hwInfoFilePath = JoinPath(app.projectDir, kHwInfoFileName);
+    app.language = LANGUAGE_ENGLISH;
+    if (read) {
+        app.language = record.language;
+        if (record.geometry) {
+            applyGeometry(ctx, *record.geometry);
+        }
+        app.parameterFilePath = record.parameterFilePath.value_or(app.projectDir);
+        app.hwInfoFilePath = record.hwInfoFilePath.value_or(app.projectDir);
+        int position = 0;
+        for (const std::string& address : record.addresses) {
+            ctx.ui.insertComboItem(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, position++,
+                                   address);
+        }
+    }
+
+    setValue(ctx, CONNP_EDIT_LANGUAGE, app.language);
+    // The panel file's texts are the English ones. Any other value ends up as whatever the
+    // control took, so the program's texts and the control never disagree.
+    if (app.language != LANGUAGE_ENGLISH) {
+        InitLanguage(ctx);
+    }
+    setText(ctx, CONNP_STRING_ID, record.panelId);
+}
+
+void GetConnectionSettingsFromFile(PanelContext& ctx) {
+    PanelSettingsRecord record;
+    ReadPanelSettings(ctx.app.settingsFilePath, record);
+    LinkSettings& link = ctx.linkSettings;
+    link.protocol = record.link.protocol;
+    link.comPort = record.link.comPort;
+    link.baudIndex = record.link.baudIndex;
+    link.serverName = record.link.serverName;
+    link.portText = record.link.portText;
+
+    setValue(ctx, CONNP_EDIT_COM_PROTOCOL, link.protocol);
+    setValue(ctx, CONNP_EDIT_COM_PORT, link.comPort);
+    setValue(ctx, CONNP_EDIT_BAUDRATE, link.baudIndex);
+    setText(ctx, CONNP_STRING_IP_ADRESS, link.serverName);
+    setText(ctx, CONNP_STRING_PORT_NUMBER, link.portText);
+}
+
+int StorePanelSettings(PanelContext& ctx) {
+    const AppState& app = ctx.app;
+    PanelSettingsRecord record;
+    record.panelId = cut(getText(ctx, CONNP_STRING_ID), kTextBufferSize);
+    record.language = static_cast<std::int32_t>(getValue(ctx, CONNP_EDIT_LANGUAGE));
+
+    if (const PanelState* panel = ctx.ui.panel(ctx.panel.mainPanel)) {
+        record.geometry = PanelGeometry{panel->zoomed, panel->rect.left, panel->rect.top,
+                                        panel->rect.width, panel->rect.height};
+    }
+    record.parameterFilePath = app.parameterFilePath;
+    record.hwInfoFilePath = app.hwInfoFilePath;
+
+    const int page = ctx.panel.connectionPage;
+    const int count =
+        std::clamp(ctx.ui.comboItemCount(page, CONNP_STRING_IP_ADRESS), 0, kAddressHistorySize);
+    for (int i = 0; i < count; ++i) {
+        record.addresses.push_back(
+            cut(ctx.ui.comboItem(page, CONNP_STRING_IP_ADRESS, i), kTextBufferSize));
+    }
+
+    // What the controls show is stored and becomes the link settings, except while an exchange
+    // runs (the window's close stays usable then): that exchange keeps the link it started on.
+    LinkSettings shown = ctx.linkSettings;
+    shown.protocol = low16(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
+    shown.comPort = low16(getValue(ctx, CONNP_EDIT_COM_PORT));
+    shown.baudIndex = low16(getValue(ctx, CONNP_EDIT_BAUDRATE));
+    shown.serverName = cut(getText(ctx, CONNP_STRING_IP_ADRESS), kServerNameBufferSize);
+    shown.portText = cut(getText(ctx, CONNP_STRING_PORT_NUMBER), kPortTextBufferSize);
+    record.link = shown;
+    if (!ctx.app.operationRunning) {
+        ctx.linkSettings = shown;
+    }
+    return WritePanelSettings(app.settingsFilePath, record);
+}
+
+void StorePanelSettingsReporting(PanelContext& ctx) {
+    const int written = StorePanelSettings(ctx);
+    if (written != 0) {
+        ctx.popups.messagePopup(
+            ctx.text(kPopupTitle),
+            WriteFailureText(ctx.app.language, ctx.app.settingsFilePath, written));
+    }
+}
+
+}  // namespace qv
