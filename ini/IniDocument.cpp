@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "ini/AtomicFile.h"
+#include "ini/TextLimits.h"
 
 namespace qv {
 namespace {
@@ -63,48 +65,6 @@ int hexValue(char c) {
         return c - 'A' + 10;
     }
     return -1;
-}
-
-bool isUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-std::size_t utf8SequenceLength(char lead) {
-    const auto b = static_cast<unsigned char>(lead);
-    if ((b & 0xE0) == 0xC0) {
-        return 2;
-    }
-    if ((b & 0xF0) == 0xE0) {
-        return 3;
-    }
-    if ((b & 0xF8) == 0xF0) {
-        return 4;
-    }
-    return 0;
-}
-
-// Cuts text to at most maxBytes bytes. A cut that would split a well-formed UTF-8 sequence
-// moves before it, as a cut never splits a double-byte character; other bytes are cut by count.
-std::string cutText(const std::string& text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) {
-        return text;
-    }
-    std::size_t cut = maxBytes;
-    std::size_t lead = cut;
-    while (lead > 0 && cut - lead < 4 && isUtf8Continuation(text[lead])) {
-        --lead;
-    }
-    const std::size_t length = utf8SequenceLength(text[lead]);
-    if (lead < cut && length > 0 && lead + length > cut && lead + length <= text.size()) {
-        bool wellFormed = true;
-        for (std::size_t i = lead + 1; i < lead + length; ++i) {
-            wellFormed = wellFormed && isUtf8Continuation(text[i]);
-        }
-        if (wellFormed) {
-            cut = lead;
-        }
-    }
-    return text.substr(0, cut);
 }
 
 // Recognises the tag of one piece of a split value: "<base> Line<digits>".
@@ -470,7 +430,8 @@ int IniDocument::getStringIntoBuffer(const std::string& section, const std::stri
         return INI_NOT_FOUND;
     }
     try {
-        value = cutText(unescapeIniString(item->value), bufferSize == 0 ? 0 : bufferSize - 1);
+        value =
+            LenientUtf8Prefix(unescapeIniString(item->value), bufferSize == 0 ? 0 : bufferSize - 1);
     } catch (const std::bad_alloc&) {
         value.clear();
         return INI_ERR_OUT_OF_MEMORY;
@@ -489,41 +450,17 @@ int IniDocument::getInt(const std::string& section, const std::string& tag,
     if (item == nullptr) {
         return INI_NOT_FOUND;
     }
-    const std::string& text = item->value;
-    std::size_t i = 0;
-    while (i < text.size() && isWhiteSpace(text[i])) {
-        ++i;
-    }
-    if (i == text.size()) {
+    // Blanks around the number are allowed; anything else beside it makes it no number.
+    const std::string_view text = trim(item->value);
+    if (text.empty()) {
         return INI_NOT_FOUND;
     }
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-') {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t firstDigit = i;
-    std::int64_t magnitude = 0;
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    while (i < text.size() && isDigit(text[i])) {
-        magnitude = std::min(magnitude * 10 + (text[i] - '0'), kLimit + 1);
-        ++i;
-    }
-    if (i == firstDigit) {
+    const ParsedDecimal parsed = ParseDecimalPrefix(text);
+    const std::optional<std::int32_t> number = parsed.exactInt32();
+    if (parsed.end != text.size() || !number) {
         return INI_ERR_NOT_INTEGER;
     }
-    while (i < text.size() && isWhiteSpace(text[i])) {
-        ++i;
-    }
-    if (i != text.size()) {
-        return INI_ERR_NOT_INTEGER;
-    }
-    const std::int64_t number = negative ? -magnitude : magnitude;
-    if (number < std::numeric_limits<std::int32_t>::min() ||
-        number > std::numeric_limits<std::int32_t>::max()) {
-        return INI_ERR_NOT_INTEGER;
-    }
-    value = static_cast<std::int32_t>(number);
+    value = *number;
     return INI_FOUND;
 }
 

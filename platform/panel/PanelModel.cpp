@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "PanelFile.h"
+#include "ini/TextLimits.h"
 
 namespace qv {
 
@@ -265,16 +266,10 @@ int PanelModel::setText(int panel, int control, const std::string& text) {
                 c.text += text;
                 break;
             case ControlKind::String:
-                c.text = text;
-                if (c.maxLength > 0 && text.size() > static_cast<std::size_t>(c.maxLength)) {
-                    // The limit is the bytes the program's buffer holds; a character that
-                    // does not fit whole is left out rather than cut in two.
-                    std::size_t end = static_cast<std::size_t>(c.maxLength);
-                    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-                        --end;
-                    }
-                    c.text.resize(end);
-                }
+                // The limit is the bytes the program's buffer holds; a character that does not
+                // fit whole is left out rather than cut in two.
+                c.text = c.maxLength > 0 ? Utf8Prefix(text, static_cast<std::size_t>(c.maxLength))
+                                         : text;
                 break;
             case ControlKind::TextMessage:
                 c.text = text;
