@@ -9,6 +9,7 @@
 #include "files/HwInfoFile.h"
 #include "files/ParameterFile.h"
 #include "ini/IniDocument.h"
+#include "protocol/WireContract.h"
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/Language.h"
 
@@ -169,7 +170,7 @@ void GetConnectionSettingsFromFile(Context& ctx) {
     LinkSettings& link = ctx.linkSettings;
     link.protocol = LINK_RS232;
     link.comPort = 1;
-    link.baudIndex = 4;
+    link.baudIndex = kDefaultBaudIndex;
     link.serverName.clear();
     link.portText = "5000";
 
