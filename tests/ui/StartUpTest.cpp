@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Controls.h"
+#include "protocol/WireContract.h"
 #include "support/FakeSensor.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
@@ -103,7 +104,7 @@ TEST_F(StartUpTest, StoredGermanTcpSettingsShowFromTheFirstMoment) {
 }
 
 TEST_F(StartUpTest, CloseChosenDuringTheFirstAttemptEndsWithoutWritingSettings) {
-    sensor.silentOrders = {7};
+    sensor.silentOrders = {ReadFirmwareId};
     popups.answerTwoButton(1);
     start();
     EXPECT_EQ(ctx.link.LinkOk, 0);
@@ -115,7 +116,7 @@ TEST_F(StartUpTest, CloseChosenDuringTheFirstAttemptEndsWithoutWritingSettings) 
 }
 
 TEST_F(StartUpTest, OfflineChosenAtStartLeavesFileAsTheTarget) {
-    sensor.silentOrders = {7};
+    sensor.silentOrders = {ReadFirmwareId};
     popups.answerTwoButton(2);
     start();
     EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::File);
