@@ -10,6 +10,7 @@
 #include "files/HwInfoFile.h"
 #include "files/ParameterFile.h"
 #include "ini/IniDocument.h"
+#include "ini/TextLimits.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
 #include "link/SerialLink.h"
@@ -119,7 +120,7 @@ class Runner {
         link.protocol = o_.link == LinkKind::Tcp ? LINK_TCPIP : LINK_RS232;
         link.comPort = static_cast<std::uint16_t>(o_.comPort > 0 ? o_.comPort : 1);
         link.baudIndex = baudIndex;
-        link.serverName = o_.host.substr(0, 255);
+        link.serverName = Utf8Prefix(o_.host, 255);
         link.portText = std::to_string(o_.tcpPort);
         link.comDevice = o_.comDevice;
         return link;

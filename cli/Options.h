@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/State.h"
+#include "protocol/WireContract.h"
 
 namespace qv::cli {
 
@@ -24,8 +25,7 @@ enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud };
 enum class LinkKind { None, Tcp, Serial };
 
 inline constexpr int kDefaultTcpPort = 5000;
-inline constexpr int kMaxComPort = 255;                // the connection page's limit
-inline constexpr std::uint16_t kDefaultBaudIndex = 4;  // 115200 bit/s
+inline constexpr int kMaxComPort = 255;  // the connection page's limit
 
 struct Options {
     Command command = Command::None;

@@ -55,8 +55,6 @@ struct LinkState {
 };
 
 inline constexpr int kFrameBufferSize = 2048;
-inline constexpr int kHeaderSize = 8;
-inline constexpr int kMaxDataLength = kFrameBufferSize - kHeaderSize;
 inline constexpr int kStatusMessageSize = 256;
 
 // Fields of the last valid response header.

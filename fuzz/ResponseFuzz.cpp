@@ -184,10 +184,11 @@ Outcome expectedOutcome(const Scenario& s) {
         length > static_cast<unsigned>(qv::kMaxDataLength)) {
         return Outcome::InvalidHeader;
     }
-    if (h[1] == 0 && h[2] == 1 && h[3] == 0) {
+    const unsigned parameter = h[2] + 256u * h[3];
+    if (h[1] == qv::kErrorReplyOrder && parameter == qv::kErrorUnknownOrder) {
         return Outcome::InvalidOrder;
     }
-    if (h[1] == 0 && h[2] == 2 && h[3] == 0) {
+    if (h[1] == qv::kErrorReplyOrder && parameter == qv::kErrorCommunication) {
         return Outcome::CommunicationError;
     }
     if (length == 0) {
@@ -322,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     qv::FillTxBuf(ctx, qv::ReadRam, 0, 0);
-    const int result = qv::DataExchange(ctx, 8);
+    const int result = qv::DataExchange(ctx, qv::kHeaderSize);
 
     const Outcome expected = expectedOutcome(s);
     const std::string box = panel.statusBox();

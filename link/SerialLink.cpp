@@ -10,7 +10,7 @@
 namespace qv {
 
 long BaudRateForIndex(unsigned baudIndex) {
-    return baudIndex < kBaudRates.size() ? kBaudRates[baudIndex] : 115200;
+    return baudIndex < kBaudRates.size() ? kBaudRates[baudIndex] : kBaudRates[kDefaultBaudIndex];
 }
 
 const BilingualText& SerialOpenErrorText(int code) {

@@ -1,15 +1,10 @@
 #pragma once
 
-#include <array>
-
 #include "core/BilingualText.h"
 #include "core/Context.h"
+#include "protocol/WireContract.h"
 
 namespace qv {
-
-// The rates of the baud-rate ring, by its index.
-inline constexpr std::array<long, 8> kBaudRates = {9600,   19200,  38400,  57600,
-                                                   115200, 230400, 460800, 921600};
 
 // The serial port's fixed configuration.
 inline constexpr int kSerialDataBits = 8;
@@ -19,8 +14,8 @@ inline constexpr double kSerialTimeoutSeconds = 2.0;
 // Capacity of the port listing.
 inline constexpr int kMaxListedComPorts = 255;
 
-// The rate of a baud-rate index; indexes outside the table mean 115200 bit/s. The sensor is
-// sent the index itself, so both sides must share this table.
+// The rate of a baud-rate index in kBaudRates; indexes outside the table mean the rate of
+// kDefaultBaudIndex.
 long BaudRateForIndex(unsigned baudIndex);
 
 // The report for a failed serial open with the platform's error `code`.

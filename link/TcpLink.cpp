@@ -1,10 +1,9 @@
 #include "link/TcpLink.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <limits>
 
+#include "ini/TextLimits.h"
 #include "link/LinkMessages.h"
 #include "protocol/DataExchange.h"
 #include "protocol/LinkError.h"
@@ -86,26 +85,7 @@ int ClientTCPCB(Context& ctx, unsigned /*handle*/, int event, int /*error*/) {
 }
 
 std::int32_t TcpPortFromText(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Accumulated as a magnitude up to one past INT32_MAX, where both limits are reached.
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t magnitude = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        magnitude = std::min(kLimit, magnitude * 10 + (text[i] - '0'));
-        ++i;
-    }
-    if (negative) {
-        return static_cast<std::int32_t>(-magnitude);
-    }
-    return static_cast<std::int32_t>(std::min(magnitude, kLimit - 1));
+    return ParseDecimalPrefix(text).saturatedInt32();
 }
 
 }  // namespace qv

@@ -15,10 +15,6 @@ namespace {
 // wait would go round without blocking until the clock passed the limit.
 constexpr double kShortestWaitSeconds = 0.001;
 
-// Error reply codes (order 0).
-constexpr std::uint16_t kErrorUnknownOrder = 1;
-constexpr std::uint16_t kErrorCommunication = 2;
-
 bool onTcp(const Context& ctx) {
     return ctx.linkSettings.protocol == LINK_TCPIP;
 }
@@ -90,7 +86,7 @@ int GetHeaderFrame(Context& ctx) {
     if (CheckHeaderCRC(ctx) != 1) {
         return -1;
     }
-    if (proto.ResponseHeader.order == 0) {
+    if (proto.ResponseHeader.order == kErrorReplyOrder) {
         if (proto.ResponseHeader.parameter == kErrorUnknownOrder) {
             ReportLinkError(ctx, kInvalidOrderMessage);
             return -1;

@@ -6,7 +6,7 @@
 namespace qv {
 
 // Callbacks of the connection page. What the page does for every subsystem (status box,
-// dimming, protocol controls, address history) is in ui/pages/ConnectionPage.h.
+// dimming, protocol controls, address history) is in ui/ConnectionControls.h.
 
 inline constexpr BilingualText kTryToConnectHelp{"Verbindungsaufbau zum Sensor.",
                                                  "Try to connect sensor."};

@@ -8,6 +8,7 @@
 #include "files/HwInfoFile.h"
 #include "files/PanelSettings.h"
 #include "files/ParameterFile.h"
+#include "ini/TextLimits.h"
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
 #include "ui/Language.h"
@@ -23,15 +24,8 @@ constexpr std::size_t kServerNameBufferSize = 256;
 constexpr std::size_t kPortTextBufferSize = 32;
 
 // Cut to what a buffer of bufferSize bytes holds, never inside a UTF-8 sequence.
-std::string cut(std::string text, std::size_t bufferSize) {
-    if (text.size() >= bufferSize) {
-        std::size_t end = bufferSize - 1;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-        text.resize(end);
-    }
-    return text;
+std::string cut(const std::string& text, std::size_t bufferSize) {
+    return Utf8Prefix(text, bufferSize - 1);
 }
 
 std::uint16_t low16(std::int64_t value) {

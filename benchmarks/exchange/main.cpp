@@ -49,7 +49,8 @@ using Clock = std::chrono::steady_clock;
 using qvsim::SimulatedSensor;
 
 constexpr std::uint8_t kReadRam[8] = {0x55, 0x02, 0x00, 0x00, 0x00, 0x00, 0xAA, 0xB9};
-constexpr int kReplySize = 16;
+// ReadRam's reply: the header and the four 16-bit parameters.
+constexpr int kReplySize = qv::kHeaderSize + 8;
 constexpr int kWarmUp = 50;
 constexpr int kSerialPortNumber = 7;
 
@@ -132,7 +133,8 @@ bool readAll(int fd, std::uint8_t* data, int count) {
 bool plainRequest(int fd) {
     std::uint8_t reply[kReplySize];
     return writeAll(fd, kReadRam, sizeof kReadRam) && readAll(fd, reply, kReplySize) &&
-           reply[0] == 0x55 && reply[1] == 0x02;
+           reply[qv::kHeaderStartOffset] == qv::kFrameStart &&
+           reply[qv::kHeaderOrderOffset] == qv::ReadRam;
 }
 
 int plainTcpClient(int port) {
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
 
     const auto exchange = [&ctx] {
         qv::FillTxBuf(ctx, qv::ReadRam, 0, 0);
-        return qv::DataExchange(ctx, 8) == 1;
+        return qv::DataExchange(ctx, qv::kHeaderSize) == 1;
     };
 
     // TCP: the panel, then a plain client (the simulator serves one client at a time).

@@ -11,8 +11,8 @@
 #include "ui/Controls.h"
 #include "files/HwInfoFile.h"
 #include "ui/PanelMapping.h"
-#include "protocol/Crc8.h"
 #include "protocol/Frame.h"
+#include "support/FakeSensor.h"
 #include "support/LinkReports.h"
 #include "support/QueuedReplyTest.h"
 #include "support/TempDir.h"
@@ -74,19 +74,7 @@ const std::string kHwInfoFile =
 
 // A ReadHwInfo reply carrying `data`, with both CRCs.
 Bytes hwInfoReply(const Bytes& data) {
-    Bytes reply = {0x55,
-                   0xC2,
-                   0x00,
-                   0x00,
-                   static_cast<std::uint8_t>(data.size()),
-                   static_cast<std::uint8_t>(data.size() >> 8),
-                   0,
-                   0};
-    reply.insert(reply.end(), data.begin(), data.end());
-    reply[6] = static_cast<std::uint8_t>(
-        crc8Update(reply.data(), kHeaderSize, static_cast<int>(data.size())));
-    reply[7] = static_cast<std::uint8_t>(crc8Update(reply.data(), 0, kHeaderSize - 1));
-    return reply;
+    return test::FakeSensor::reply(ReadHwInfo, 0, data);
 }
 
 Bytes countingBlock(std::size_t size) {

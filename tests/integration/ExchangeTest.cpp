@@ -50,14 +50,14 @@ TEST_P(Exchange, ReadFirmwareIdEndsAsTheSensorAnswers) {
         return;
     }
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    const int result = DataExchange(ctx, 8);
+    const int result = DataExchange(ctx, kHeaderSize);
 
     ASSERT_EQ(sensor->requests(), std::vector<std::string>{"55 07 00 00 00 00 AA 52"});
     if (fault.report == nullptr) {
         EXPECT_EQ(result, 1) << statusBox();
         EXPECT_EQ(ctx.proto.ResponseHeader.order, ReadFirmwareId);
         EXPECT_EQ(ctx.proto.ResponseHeader.length, sizeof kFirmware - 1);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ctx.proto.ResponseBuffer[8]),
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ctx.proto.ResponseBuffer[kHeaderSize]),
                               sizeof kFirmware - 1),
                   kFirmware);
         EXPECT_EQ(statusBox(), "");
@@ -86,12 +86,12 @@ TEST_P(Exchanges, FollowOneAnotherOnOneLink) {
         return;
     }
     FillTxBuf(ctx, ReadSerialNumber, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, 8), 1) << statusBox();
+    ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
     EXPECT_EQ(ctx.proto.ResponseHeader.parameter, 1234);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ctx.proto.ResponseBuffer[8]), 6),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ctx.proto.ResponseBuffer[kHeaderSize]), 6),
               "Line 3");
     FillTxBuf(ctx, ReadRam, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, 8), 1) << statusBox();
+    ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
     EXPECT_EQ(ctx.proto.ResponseHeader.order, ReadRam);
     EXPECT_EQ(ctx.proto.ResponseHeader.length, 8);
     EXPECT_EQ(sensor->requests(),
@@ -107,7 +107,7 @@ TEST_F(RealLinkTest, TcpStoresNothingPastTheBufferEnd) {
         return;
     }
     FillTxBuf(ctx, ReadRam, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, 8), -1);
+    ASSERT_EQ(DataExchange(ctx, kHeaderSize), -1);
     // The rest of the 8 + 3000 bytes keeps coming; the receive handler fills the buffer to
     // its end and no further.
     runEvents(0.5);
@@ -121,7 +121,7 @@ TEST_F(RealLinkTest, TcpServerClosingIsReportedAndLaterRequestsTimeOut) {
         return;
     }
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, 8), 1) << statusBox();
+    ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
     for (int i = 0; i < 50 && ctx.link.tcpConnected != 0; ++i) {
         runEvents(0.1);
     }
@@ -133,7 +133,7 @@ TEST_F(RealLinkTest, TcpServerClosingIsReportedAndLaterRequestsTimeOut) {
     // Written to no conversation, the request gets no answer.
     makeLinkWork(ctx);
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, 8), -1);
+    EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
     EXPECT_EQ(statusBox(),
               std::string("Server has closed connection!\n\n") + kTimeoutReport.english + "\n\n");
 }
@@ -146,18 +146,18 @@ TEST_F(RealLinkTest, SerialDeviceThatGoesAwayTimesOutAndCanBeOpenedAgain) {
         return;
     }
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, 8), 1) << statusBox();
+    ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
     runEvents(0.2);
 
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, 8), -1);
+    EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
     expectLinkErrorReport(ctx, kTimeoutReport.english);
 
     InitRS232(ctx);
     ASSERT_GE(ctx.link.LinkOpenResult, 0) << statusBox();
     makeLinkWork(ctx);
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, 8), 1) << statusBox();
+    EXPECT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
 }
 
 }  // namespace

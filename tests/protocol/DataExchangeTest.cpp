@@ -247,7 +247,7 @@ TEST_F(SerialExchangeTest, StaleBytesAreDiscardedBeforeTheRequest) {
     deliver(0.5, concat(kRamHeader, kRamData));
 
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, 8), 1);
+    EXPECT_EQ(DataExchange(ctx, kHeaderSize), 1);
 
     EXPECT_EQ(panel.serial.log(kPort),
               (std::vector<std::string>{"flushInQ", "flushOutQ", "write 55 07 00 00 00 00 AA 52",
@@ -320,7 +320,7 @@ TEST_F(TcpExchangeTest, RequestIsWrittenWithItsTimeLimit) {
     deliver(0.5, kEmptyReply);
     FillTxBuf(ctx, SetBaudrate, 4, 0);
 
-    EXPECT_EQ(DataExchange(ctx, 8), 1);
+    EXPECT_EQ(DataExchange(ctx, kHeaderSize), 1);
 
     ASSERT_EQ(panel.tcp.writes().size(), 1u);
     EXPECT_EQ(panel.tcp.writes()[0].bytes, (Bytes{0x55, 0xBE, 0x04, 0x00, 0x00, 0x00, 0xAA, 0xDC}));
@@ -350,7 +350,7 @@ TEST_F(TcpExchangeTest, LateBytesOfAnEarlierAnswerCountTowardTheNextOne) {
     panel.tcp.deliverIn(0.2, Bytes(kRamData.begin() + 4, kRamData.end()));
     panel.tcp.deliverIn(0.3, kEmptyReply);
     FillTxBuf(ctx, StoreEeprom, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, 8), -1);
+    EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
 
     const auto& rx = ctx.proto.ResponseBuffer;
     EXPECT_EQ(Bytes(rx.begin(), rx.begin() + 12), concat({0x50, 0x60, 0x70, 0x80}, kEmptyReply));

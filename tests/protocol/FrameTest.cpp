@@ -69,7 +69,7 @@ TEST_P(FillTxBufTest, BuildsTheWireBytes) {
     const RequestCase& c = GetParam();
     // Leftovers of a longer earlier request must not leak into this one.
     ctx.proto.TransmitBuffer.fill(0xEE);
-    std::copy(c.payload.begin(), c.payload.end(), ctx.proto.RequestFrame.begin() + 8);
+    std::copy(c.payload.begin(), c.payload.end(), ctx.proto.RequestFrame.begin() + kHeaderSize);
     FillTxBuf(ctx, c.order, c.parameter, static_cast<unsigned>(c.payload.size()));
 
     const auto& tx = ctx.proto.TransmitBuffer;

@@ -68,7 +68,7 @@ class LinkTest : public PanelTest {
 
     int exchangeReadRam() {
         FillTxBuf(ctx, ReadRam, 0, 0);
-        return DataExchange(ctx, 8);
+        return DataExchange(ctx, kHeaderSize);
     }
 
     void expectNoReport() {

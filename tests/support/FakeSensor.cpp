@@ -1,6 +1,7 @@
 #include "support/FakeSensor.h"
 
 #include "protocol/Crc8.h"
+#include "protocol/WireContract.h"
 
 namespace qv::test {
 
@@ -21,7 +22,7 @@ void FakeSensor::listenOnTcp() {
 }
 
 Bytes FakeSensor::reply(int order, std::uint16_t parameter, const Bytes& data) {
-    Bytes frame{0x55,
+    Bytes frame{kFrameStart,
                 static_cast<std::uint8_t>(order),
                 static_cast<std::uint8_t>(parameter & 0xFF),
                 static_cast<std::uint8_t>(parameter >> 8),
@@ -30,9 +31,10 @@ Bytes FakeSensor::reply(int order, std::uint16_t parameter, const Bytes& data) {
                 0,
                 0};
     frame.insert(frame.end(), data.begin(), data.end());
-    frame[6] =
-        static_cast<std::uint8_t>(crc8Update(frame.data(), 8, static_cast<int>(data.size())));
-    frame[7] = static_cast<std::uint8_t>(crc8Update(frame.data(), 0, 7));
+    frame[kHeaderDataCrcOffset] = static_cast<std::uint8_t>(
+        crc8Update(frame.data(), kHeaderSize, static_cast<int>(data.size())));
+    frame[kHeaderCrcOffset] =
+        static_cast<std::uint8_t>(crc8Update(frame.data(), 0, kHeaderCrcOffset));
     return frame;
 }
 
@@ -41,11 +43,12 @@ std::optional<Bytes> FakeSensor::answer(const Bytes& request) {
     if (onRequest) {
         onRequest(request);
     }
-    if (request.size() < 8) {
+    if (request.size() < static_cast<std::size_t>(kHeaderSize)) {
         return std::nullopt;
     }
-    const int order = request[1];
-    const auto parameter = static_cast<std::uint16_t>(request[2] | (request[3] << 8));
+    const int order = request[kHeaderOrderOffset];
+    const auto parameter = static_cast<std::uint16_t>(request[kHeaderParameterOffset] |
+                                                      (request[kHeaderParameterOffset + 1] << 8));
     if (silentOrders.count(order) != 0) {
         return std::nullopt;
     }
@@ -53,15 +56,16 @@ std::optional<Bytes> FakeSensor::answer(const Bytes& request) {
         return Bytes{static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
     };
     switch (order) {
-        case 1:  // WriteRam
-            if (request.size() >= 16) {
-                ram = ParameterSet{static_cast<std::uint16_t>(request[8] | (request[9] << 8)),
-                                   static_cast<std::uint16_t>(request[10] | (request[11] << 8)),
-                                   static_cast<std::uint16_t>(request[12] | (request[13] << 8)),
-                                   static_cast<std::uint16_t>(request[14] | (request[15] << 8))};
+        case WriteRam:
+            if (request.size() >= static_cast<std::size_t>(kHeaderSize) + 8) {
+                const std::uint8_t* p = request.data() + kHeaderSize;
+                ram = ParameterSet{static_cast<std::uint16_t>(p[0] | (p[1] << 8)),
+                                   static_cast<std::uint16_t>(p[2] | (p[3] << 8)),
+                                   static_cast<std::uint16_t>(p[4] | (p[5] << 8)),
+                                   static_cast<std::uint16_t>(p[6] | (p[7] << 8))};
             }
             return reply(order, 0, {});
-        case 2: {  // ReadRam
+        case ReadRam: {
             Bytes data;
             for (std::uint16_t v : {ram.controlMode, ram.onTime, ram.offTime, ram.outs}) {
                 const Bytes b = le(v);
@@ -69,17 +73,17 @@ std::optional<Bytes> FakeSensor::answer(const Bytes& request) {
             }
             return reply(order, 0, data);
         }
-        case 3:  // StoreEeprom
-        case 4:  // LoadEeprom
+        case StoreEeprom:
+        case LoadEeprom:
             return reply(order, 0, {});
-        case 7:
+        case ReadFirmwareId:
             return reply(order, 0, firmwareData);
-        case 15:
+        case ReadSerialNumber:
             return reply(order, serialNumber, nameData);
-        case 190:
+        case SetBaudrate:
             return reply(order, parameter, {});
         default:
-            return reply(0, 1, {});
+            return reply(kErrorReplyOrder, kErrorUnknownOrder, {});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "protocol/LinkError.h"
 #include "protocol/ProtocolMessages.h"
+#include "protocol/WireContract.h"
 #include "support/LinkReports.h"
 #include "ui/UiFixture.h"
 
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {false, true, true}},
         DimmingRow{"ChangeBaudrateUnanswered",
                    [](PanelContext& ctx, TestPanel& p, FakeSensor& sensor) {
-                       sensor.silentOrders.insert(190);
+                       sensor.silentOrders.insert(SetBaudrate);
                        p.ui.dispatchControlEvent(ctx.panel.connectionPage,
                                                  CONNP_BUTTON_CHANGE_BAUDRATE, EVENT_COMMIT);
                    },

@@ -7,6 +7,7 @@
 #include "link/Connection.h"
 #include "ui/PanelMapping.h"
 #include "protocol/LinkError.h"
+#include "protocol/WireContract.h"
 #include "support/LinkReports.h"
 #include "support/TempDir.h"
 #include "ui/UiFixture.h"
@@ -246,17 +247,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailedAttempt,
     ::testing::Values(
         FailureCase{"PortDoesNotOpen", 0, "Try to connect!\nNo serial port found\n\n"},
-        FailureCase{"IdentityUnanswered", 7,
+        FailureCase{"IdentityUnanswered", ReadFirmwareId,
                     "Try to connect!\nTIMEOUT! \nNo data received! "
                     "\nCommunication error! \nCheck power supply and COM "
                     "settings. \nTry to connect again!\n\n"},
-        FailureCase{"SerialNumberUnanswered", 15,
+        FailureCase{"SerialNumberUnanswered", ReadSerialNumber,
                     "Try to connect!\nQUORVANE V1.0TIMEOUT! \nNo data received! \nCommunication "
                     "error! \nCheck power supply and COM settings. \nTry to connect again!\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UiTest, ParameterReadThatFailsLeavesConnectAndDisconnectUsable) {
-    sensor.silentOrders.insert(2);
+    sensor.silentOrders.insert(ReadRam);
     chooseSerial();
     click(CONNP_BUTTON_TRY_TO_CONNECT);
     EXPECT_TRUE(popups(ScriptedPopups::Kind::TwoButton).empty());

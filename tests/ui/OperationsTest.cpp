@@ -7,6 +7,7 @@
 
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "protocol/WireContract.h"
 #include "support/LinkReports.h"
 #include "ui/UiFixture.h"
 
@@ -81,7 +82,7 @@ class BaudRateChange : public UiTest {
 TEST_F(BaudRateChange, OrdersTheRateReopensAndConnectsAgain) {
     long rateWhenOrdered = 0;
     sensor.onRequest = [&](const Bytes& request) {
-        if (request[1] == 190) {
+        if (request[kHeaderOrderOffset] == SetBaudrate) {
             rateWhenOrdered = panel.serial.baudRate(kSensorPort);
         }
     };
@@ -111,7 +112,7 @@ TEST_F(BaudRateChange, GermanTexts) {
 }
 
 TEST_F(BaudRateChange, UnansweredOrderKeepsTheOldRate) {
-    sensor.silentOrders.insert(190);
+    sensor.silentOrders.insert(SetBaudrate);
     click(CONNP_BUTTON_CHANGE_BAUDRATE);
     EXPECT_EQ(newRequests(), std::vector<std::string>{"55 BE 07 00 00 00 AA 92"});
     EXPECT_EQ(panel.statusBox(),

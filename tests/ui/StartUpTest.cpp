@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "protocol/WireContract.h"
 #include "ui/Controls.h"
 #include "support/FakeSensor.h"
 #include "support/TempDir.h"
@@ -103,7 +104,7 @@ TEST_F(StartUpTest, StoredGermanTcpSettingsShowFromTheFirstMoment) {
 }
 
 TEST_F(StartUpTest, CloseChosenDuringTheFirstAttemptEndsWithoutWritingSettings) {
-    sensor.silentOrders = {7};
+    sensor.silentOrders = {ReadFirmwareId};
     popups.answerTwoButton(1);
     start();
     EXPECT_EQ(ctx.link.LinkOk, 0);
@@ -115,7 +116,7 @@ TEST_F(StartUpTest, CloseChosenDuringTheFirstAttemptEndsWithoutWritingSettings) 
 }
 
 TEST_F(StartUpTest, OfflineChosenAtStartLeavesFileAsTheTarget) {
-    sensor.silentOrders = {7};
+    sensor.silentOrders = {ReadFirmwareId};
     popups.answerTwoButton(2);
     start();
     EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::File);

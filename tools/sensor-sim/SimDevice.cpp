@@ -1,30 +1,16 @@
 #include "SimDevice.h"
 
-#include <array>
 #include <cstdio>
 
 #include "protocol/Crc8.h"
+#include "protocol/WireContract.h"
 
 namespace qvsim {
 
 namespace {
 
-constexpr std::uint8_t kStart = 0x55;
-constexpr std::size_t kHeaderSize = 8;
-// A request longer than this could never come from the panel's 2048-byte request frame.
-constexpr std::size_t kMaxPayload = 2040;
-constexpr std::uint16_t kHwInfoKey = 0x5E93;
-
-enum Order : std::uint8_t {
-    WriteRam = 1,
-    ReadRam = 2,
-    StoreEeprom = 3,
-    LoadEeprom = 4,
-    ReadFirmwareId = 7,
-    ReadSerialNumber = 15,
-    SetBaudrate = 190,
-    ReadHwInfo = 194,
-};
+// As a size, for the byte counts below.
+constexpr std::size_t kHeaderSize = qv::kHeaderSize;
 
 std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -36,7 +22,8 @@ void putLe16(Bytes& out, std::uint16_t value) {
 }
 
 bool headerValid(const std::uint8_t* header) {
-    return header[0] == kStart && crc8(header, 7) == header[7];
+    return header[qv::kHeaderStartOffset] == qv::kFrameStart &&
+           crc8(header, qv::kHeaderCrcOffset) == header[qv::kHeaderCrcOffset];
 }
 
 Bytes encodeParameters(const ParameterValues& values) {
@@ -55,7 +42,7 @@ std::uint8_t crc8(const std::uint8_t* data, std::size_t count) {
 }
 
 Bytes encodeFrame(std::uint8_t order, std::uint16_t parameter, const Bytes& data) {
-    Bytes out{kStart, order};
+    Bytes out{qv::kFrameStart, order};
     putLe16(out, parameter);
     putLe16(out, static_cast<std::uint16_t>(data.size()));
     out.push_back(data.empty() ? qv::kCrc8Start : crc8(data.data(), data.size()));
@@ -76,9 +63,9 @@ std::string toHex(const Bytes& bytes) {
 }
 
 int baudRateForIndex(int index) {
-    static constexpr std::array<int, 8> kRates = {9600,   19200,  38400,  57600,
-                                                  115200, 230400, 460800, 921600};
-    return index >= 0 && index < static_cast<int>(kRates.size()) ? kRates[index] : 115200;
+    const auto& rates = qv::kBaudRates;
+    const bool known = index >= 0 && index < static_cast<int>(rates.size());
+    return static_cast<int>(known ? rates[index] : rates[qv::kDefaultBaudIndex]);
 }
 
 int checkPlausibility(ParameterValues& values) {
@@ -109,7 +96,7 @@ void FrameParser::clear() {
 std::optional<FrameParser::Received> FrameParser::next() {
     while (true) {
         std::size_t skip = 0;
-        while (skip < buffer_.size() && buffer_[skip] != kStart) {
+        while (skip < buffer_.size() && buffer_[skip] != qv::kFrameStart) {
             ++skip;
         }
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(skip));
@@ -129,7 +116,7 @@ std::optional<FrameParser::Received> FrameParser::next() {
             return Received{false, std::move(judged)};
         }
         resyncing_ = false;
-        const std::size_t length = le16(buffer_.data() + 4);
+        const std::size_t length = le16(buffer_.data() + qv::kHeaderLengthOffset);
         if (length > kMaxPayload) {
             Bytes header(buffer_.begin(), buffer_.begin() + kHeaderSize);
             buffer_.erase(buffer_.begin(), buffer_.begin() + kHeaderSize);
@@ -141,7 +128,8 @@ std::optional<FrameParser::Received> FrameParser::next() {
         const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + length);
         Bytes frame(buffer_.begin(), end);
         buffer_.erase(buffer_.begin(), end);
-        const bool payloadOk = length == 0 || crc8(frame.data() + kHeaderSize, length) == frame[6];
+        const bool payloadOk = length == 0 || crc8(frame.data() + kHeaderSize, length) ==
+                                                  frame[qv::kHeaderDataCrcOffset];
         return Received{payloadOk, std::move(frame)};
     }
 }
@@ -150,55 +138,55 @@ SimDevice::SimDevice(const Options& options)
     : options_(options), ram_(options.ram), eeprom_(options.eeprom) {}
 
 Reply SimDevice::errorReply(std::uint16_t code) {
-    return Reply{0, code, {}, std::nullopt};
+    return Reply{qv::kErrorReplyOrder, code, {}, std::nullopt};
 }
 
 Reply SimDevice::execute(const Bytes& request) {
-    const std::uint8_t order = request[1];
-    const std::uint16_t parameter = le16(request.data() + 2);
+    const std::uint8_t order = request[qv::kHeaderOrderOffset];
+    const std::uint16_t parameter = le16(request.data() + qv::kHeaderParameterOffset);
     const std::size_t length = request.size() - kHeaderSize;
     const std::uint8_t* payload = request.data() + kHeaderSize;
 
     Reply reply{order, 0, {}, std::nullopt};
     switch (order) {
-        case WriteRam:
+        case qv::WriteRam:
             if (length != 8) {
-                return errorReply(2);
+                return errorReply(qv::kErrorCommunication);
             }
             ram_ = {le16(payload), le16(payload + 2), le16(payload + 4), le16(payload + 6)};
             reply.parameter = static_cast<std::uint16_t>(checkPlausibility(ram_));
             break;
-        case ReadRam:
+        case qv::ReadRam:
             reply.data = encodeParameters(ram_);
             break;
-        case StoreEeprom:
+        case qv::StoreEeprom:
             eeprom_ = ram_;
             break;
-        case LoadEeprom:
+        case qv::LoadEeprom:
             ram_ = eeprom_;
             reply.parameter = static_cast<std::uint16_t>(checkPlausibility(ram_));
             break;
-        case ReadFirmwareId:
+        case qv::ReadFirmwareId:
             reply.data.assign(options_.firmware.begin(), options_.firmware.end());
             break;
-        case ReadSerialNumber:
+        case qv::ReadSerialNumber:
             reply.parameter = options_.serial;
             reply.data.assign(options_.name.begin(), options_.name.end());
             break;
-        case SetBaudrate:
+        case qv::SetBaudrate:
             baudIndex_ = parameter;
             reply.newBaudIndex = parameter;
             break;
-        case ReadHwInfo:
-            if (parameter != kHwInfoKey) {
-                return errorReply(1);
+        case qv::ReadHwInfo:
+            if (parameter != qv::kReadHwInfoParameter) {
+                return errorReply(qv::kErrorUnknownOrder);
             }
             for (int i = 0; i < 256; ++i) {
                 putLe16(reply.data, static_cast<std::uint16_t>(options_.hwSeed + i * 0x0103));
             }
             break;
         default:
-            return errorReply(1);
+            return errorReply(qv::kErrorUnknownOrder);
     }
     return reply;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SimOptions.h"
+#include "protocol/WireContract.h"
 
 namespace qvsim {
 
@@ -19,9 +20,9 @@ struct Reply {
     std::optional<int> newBaudIndex;  // set by SetBaudrate; applied after the reply is out
 };
 
-// Request frames cut out of a byte stream. Whatever precedes a 0x55 is dropped; a 0x55 whose
-// header fails its CRC yields one bad frame for the whole run of rubbish that follows, so one
-// corrupted request earns one error reply rather than one per stray 0x55 inside it.
+// Request frames cut out of a byte stream. Whatever precedes a start byte is dropped; a start byte
+// whose header fails its CRC yields one bad frame for the whole run of rubbish that follows, so
+// one corrupted request earns one error reply rather than one per stray start byte inside it.
 class FrameParser {
   public:
     struct Received {
@@ -52,13 +53,14 @@ class SimDevice {
     const Options& options_;
     ParameterValues ram_;
     ParameterValues eeprom_;
-    int baudIndex_ = 4;
+    int baudIndex_ = qv::kDefaultBaudIndex;
 };
 
 std::uint8_t crc8(const std::uint8_t* data, std::size_t count);
 Bytes encodeFrame(std::uint8_t order, std::uint16_t parameter, const Bytes& data);
 std::string toHex(const Bytes& bytes);
-// Rate in bit/s for a baud-rate index; unknown indexes fall back to 115200 like the panel's.
+// Rate in bit/s for a baud-rate index; unknown indexes fall back to the default rate like the
+// panel's.
 int baudRateForIndex(int index);
 // Resets implausible fields to their defaults; returns how many were reset.
 int checkPlausibility(ParameterValues& values);

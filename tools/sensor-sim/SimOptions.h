@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "protocol/WireContract.h"
+
 namespace qvsim {
+
+// The most payload one frame may carry: what the panel's 2048-byte frame buffer leaves after the
+// header. A longer request cannot come from the panel, and a longer reply it would refuse.
+inline constexpr std::size_t kMaxPayload = 2048 - qv::kHeaderSize;
 
 struct ParameterValues {
     std::uint16_t controlMode = 0;

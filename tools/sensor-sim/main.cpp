@@ -75,7 +75,8 @@ speed_t termiosSpeed(int rate) {
     }
 }
 
-// Junk for the garbage and extra faults; it never holds 0x55, so it cannot pass for a start byte.
+// Junk for the garbage and extra faults; it never holds qv::kFrameStart, so it cannot pass for a
+// start byte.
 Bytes junk(int count) {
     static constexpr std::uint8_t kPattern[] = {0xDE, 0xAD, 0xBE, 0xEF};
     Bytes out(static_cast<std::size_t>(count));
@@ -340,7 +341,7 @@ void Simulator::answer(Channel& channel, const FrameParser::Received& received) 
     if (faulted && faults.errorReply != 0) {
         reply = SimDevice::errorReply(static_cast<std::uint16_t>(faults.errorReply));
     } else if (!received.valid) {
-        reply = SimDevice::errorReply(2);
+        reply = SimDevice::errorReply(qv::kErrorCommunication);
     } else {
         reply = device_.execute(received.bytes);
     }
@@ -350,11 +351,11 @@ void Simulator::answer(Channel& channel, const FrameParser::Received& received) 
     }
     Bytes frame = encodeFrame(reply.order, reply.parameter, reply.data);
     if (faulted && faults.badDataCrc) {
-        frame[6] ^= 0xFF;
-        frame[7] = crc8(frame.data(), 7);
+        frame[qv::kHeaderDataCrcOffset] ^= 0xFF;
+        frame[qv::kHeaderCrcOffset] = crc8(frame.data(), qv::kHeaderCrcOffset);
     }
     if (faulted && faults.badHeaderCrc) {
-        frame[7] ^= 0xFF;
+        frame[qv::kHeaderCrcOffset] ^= 0xFF;
     }
     Bytes wire;
     if (faulted && faults.garbage > 0) {
