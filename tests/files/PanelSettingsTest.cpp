@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/Controls.h"
+#include "SaveFailureCases.h"
 #include "files/PanelSettings.h"
+#include "ui/ConnectionPage.h"
+#include "ui/Controls.h"
+#include "ui/StartUp.h"
 #include "ui/SettingsControls.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
@@ -435,6 +438,57 @@ TEST_F(PanelSettingsTest, FailedStoreSaysNothingAndLeavesNothingBehind) {
     EXPECT_TRUE(p.panel.popups.calls().empty());
     EXPECT_EQ(p.panel.statusBox(), "");
 }
+
+// Closing the window or accepting with a settings file that cannot be written: one pop-up in
+// the operator's language names the file and why, the older file stays, and a close still ends
+// the program.
+class SettingsSaveFailureTest : public ::testing::TestWithParam<test::SaveFailureCase> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(p.panel.loaded()); }
+
+    testing::TempDir dir;
+    SettingsPanel p{dir};
+    PanelContext& ctx = p.ctx;
+};
+
+TEST_P(SettingsSaveFailureTest, CloseReportsTheFileAndWhyAndStillEnds) {
+    const test::SaveFailureCase& c = GetParam();
+    const test::UnwritableTarget target =
+        test::makeUnwritable(dir, c.kind, "PanelSettings.cfg");
+    ctx.app.settingsFilePath = target.path;
+    ctx.app.language = c.language;
+    const std::size_t entries = test::entriesBesides(dir, target);
+
+    CBF_MAINP(ctx, ctx.panel.mainPanel, EVENT_CLOSE);
+
+    const auto& calls = p.panel.popups.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, test::ScriptedPopups::Kind::Message);
+    EXPECT_EQ(calls[0].title, c.language == LANGUAGE_GERMAN ? "Info!" : "Message!");
+    EXPECT_EQ(calls[0].text, test::expectedFailureText(c, target));
+    // The quit is pending: the loop returns at once with 0.
+    EXPECT_EQ(p.panel.events.runUserInterface(), 0);
+    EXPECT_EQ(test::entriesBesides(dir, target), entries) << "a temporary file was left behind";
+}
+
+TEST_P(SettingsSaveFailureTest, AcceptReportsTheFileAndWhyAndGoesOn) {
+    const test::SaveFailureCase& c = GetParam();
+    const test::UnwritableTarget target =
+        test::makeUnwritable(dir, c.kind, "PanelSettings.cfg");
+    ctx.app.settingsFilePath = target.path;
+    ctx.app.language = c.language;
+
+    CBF_ButtonAccept(ctx, ctx.panel.connectionPage, CONNP_BUTTON_ACCEPT, EVENT_COMMIT);
+
+    const auto& calls = p.panel.popups.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, test::expectedFailureText(c, target));
+    EXPECT_EQ(p.panel.activePage(), PARAMETER_PAGE_INDEX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SettingsSaveFailureTest,
+                         ::testing::ValuesIn(test::kSaveFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv
