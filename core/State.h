@@ -48,7 +48,7 @@ struct LinkState {
     std::string FirmwareId;  // at most 72 characters
     std::string SensorName;  // at most 255 characters
     std::uint16_t SerialNumber = 0;  // of the last handshake that got this far
-    // The serial port this program has open (0: none), whatever CONNP_EDIT_COM_PORT shows now.
+    // The serial port this program has open (0: none), whatever port the operator chooses now.
     std::uint16_t openComPort = 0;
     unsigned tcpHandle = 0;
     std::uint16_t tcpConnected = 0;

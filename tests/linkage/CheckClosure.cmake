@@ -1,0 +1,13 @@
+# Fails when the link closure in FILE (one library per line) holds one of FORBIDDEN.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS "${FILE}" closure)
+set(found "")
+foreach(lib IN LISTS FORBIDDEN)
+    if(lib IN_LIST closure)
+        list(APPEND found "${lib}")
+    endif()
+endforeach()
+if(found)
+    list(JOIN closure " " all)
+    message(FATAL_ERROR "${LIBRARY} links ${found}; its whole closure: ${all}")
+endif()
