@@ -72,8 +72,7 @@ int exitCodeOf(ConnectResult r) {
 
 class Runner {
   public:
-    Runner(Context& ctx, CliOperator& op, const Options& o, std::ostream& out,
-           std::ostream& err)
+    Runner(Context& ctx, CliOperator& op, const Options& o, std::ostream& out, std::ostream& err)
         : ctx_(ctx), op_(op), o_(o), out_(out), err_(err) {}
 
     int run() {
@@ -380,8 +379,8 @@ class Runner {
 
 }  // namespace
 
-int Run(Context& ctx, CliOperator& op, const std::vector<std::string>& args,
-        int defaultLanguage, std::ostream& out, std::ostream& err) {
+int Run(Context& ctx, CliOperator& op, const std::vector<std::string>& args, int defaultLanguage,
+        std::ostream& out, std::ostream& err) {
     const ParseResult parsed = ParseArguments(args, defaultLanguage);
     const Options& o = parsed.options;
     auto usageError = [&](const std::string& error) {

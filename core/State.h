@@ -28,7 +28,7 @@ enum LinkProtocol : std::uint16_t { LINK_RS232 = 0, LINK_TCPIP = 1 };
 
 // Link settings as the operator chose them on the connection page.
 struct LinkSettings {
-    std::uint16_t protocol = LINK_RS232;
+    LinkProtocol protocol = LINK_RS232;
     std::uint16_t comPort = 1;
     std::uint16_t baudIndex = 4;    // 115200 bit/s
     std::string serverName;         // at most 255 characters
@@ -45,8 +45,8 @@ struct LinkState {
     std::uint16_t LinkOk = 0;
     // Result of the last attempt to open the serial port or the TCP conversation.
     std::int32_t LinkOpenResult = 0;
-    std::string FirmwareId;  // at most 72 characters
-    std::string SensorName;  // at most 255 characters
+    std::string FirmwareId;          // at most 72 characters
+    std::string SensorName;          // at most 255 characters
     std::uint16_t SerialNumber = 0;  // of the last handshake that got this far
     // The serial port this program has open (0: none), whatever port the operator chooses now.
     std::uint16_t openComPort = 0;

@@ -103,12 +103,15 @@ void readLink(const IniDocument& doc, LinkSettings& link) {
             field = static_cast<std::uint16_t>(value);
         }
     };
-    number(kProtocolTag, link.protocol);
+    std::uint16_t protocol = link.protocol;
+    number(kProtocolTag, protocol);
+    // Any stored value is kept: one that names no protocol shows no protocol's controls.
+    link.protocol = static_cast<LinkProtocol>(protocol);
     number(kComPortTag, link.comPort);
     number(kBaudRateTag, link.baudIndex);
     doc.getStringIntoBuffer(kLinkSection, kServerNameTag, link.serverName, kServerNameBufferSize);
-    if (doc.getStringIntoBuffer(kLinkSection, kPortNumberTag, link.portText,
-                                kPortTextBufferSize) <= 0) {
+    if (doc.getStringIntoBuffer(kLinkSection, kPortNumberTag, link.portText, kPortTextBufferSize) <=
+        0) {
         link.portText = "5000";
     }
 }

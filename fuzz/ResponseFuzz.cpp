@@ -237,8 +237,8 @@ LoadedPanel& loadedPanel() {
 
 struct Rig {
     explicit Rig(LoadedPanel& panel)
-        : ui(panel.ui), ctx{qv::Platform{events, clock, serial, tcp, system}, panel.ui, popups,
-                            reporter} {
+        : ui(panel.ui),
+          ctx{qv::Platform{events, clock, serial, tcp, system}, panel.ui, popups, reporter} {
         ctx.panel = panel.handles;
     }
 

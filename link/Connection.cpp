@@ -69,10 +69,9 @@ FirmwareIdentity SplitFirmwareId(const std::string& identity) {
 }
 
 void CloseOrOffline(Context& ctx, const std::string& report) {
-    const int choice = ctx.op.chooseCloseOrOffline(ctx.text(kPopupTitle), report,
-                                                   ctx.text(kCloseOrOfflineText),
-                                                   ctx.text(kCloseButtonText),
-                                                   ctx.text(kOfflineButtonText));
+    const int choice =
+        ctx.op.chooseCloseOrOffline(ctx.text(kPopupTitle), report, ctx.text(kCloseOrOfflineText),
+                                    ctx.text(kCloseButtonText), ctx.text(kOfflineButtonText));
     if (choice == 2) {
         Disconnect(ctx);
     } else {
@@ -131,7 +130,7 @@ ConnectResult CheckComLine(Context& ctx) {
     ctx.link.SerialNumber = proto.ResponseHeader.parameter;
     ctx.op.showStatus(std::string("\n") + kSensorLabel + ctx.link.SensorName);
     ctx.op.showStatus(std::string("\n") + ctx.text(kSerialNumberLabel) +
-                               std::to_string(proto.ResponseHeader.parameter));
+                      std::to_string(proto.ResponseHeader.parameter));
     ctx.op.showStatus("\n\n");
 
     ctx.link.LinkOk = 1;

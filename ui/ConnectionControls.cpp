@@ -52,7 +52,7 @@ void SetButtonsDimmed(PanelContext& ctx, int dimmed) {
 
 LinkSettings ReadLinkSettings(const PanelContext& ctx) {
     LinkSettings s = ctx.linkSettings;
-    s.protocol = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
+    s.protocol = static_cast<LinkProtocol>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
     s.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
     s.baudIndex = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_BAUDRATE));
     s.serverName = getText(ctx, CONNP_STRING_IP_ADRESS).substr(0, 255);
@@ -69,7 +69,7 @@ ConnectResult ChangeBaudrate(PanelContext& ctx) {
 }
 
 void InitConnectPanel(PanelContext& ctx) {
-    const auto protocol = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
+    const auto protocol = static_cast<LinkProtocol>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
     // The link of a running exchange must not change under it; the next connection attempt
     // reads the control again anyway.
     if (!ctx.app.operationRunning) {

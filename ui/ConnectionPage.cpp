@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "ui/Controls.h"
 #include "files/HwInfoFile.h"
-#include "ui/SettingsControls.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
 #include "link/SerialLink.h"
-#include "ui/Help.h"
-#include "ui/OperationScope.h"
 #include "ui/ConnectionControls.h"
+#include "ui/Controls.h"
+#include "ui/Help.h"
 #include "ui/Language.h"
+#include "ui/OperationScope.h"
+#include "ui/SettingsControls.h"
 
 namespace qv {
 

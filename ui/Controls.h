@@ -10,9 +10,9 @@
 namespace qv {
 
 // Control ids repeat across panels (5 is a main-panel button, the baud-rate ring and an output
-// toggle), so the window's code never hands a bare (panel, id) pair to the panel model. Each id's enum
-// type names its panel, and these accessors find the handle from the type: a control can only be
-// addressed on the panel it belongs to, and a wrong pair does not compile.
+// toggle), so the window's code never hands a bare (panel, id) pair to the panel model. Each id's
+// enum type names its panel, and these accessors find the handle from the type: a control can only
+// be addressed on the panel it belongs to, and a wrong pair does not compile.
 
 inline int panelOf(const PanelContext& ctx, MainPanelControl) {
     return ctx.panel.mainPanel;

@@ -1,7 +1,7 @@
 #include "ui/Language.h"
 
-#include "ui/Controls.h"
 #include "ui/ConnectionControls.h"
+#include "ui/Controls.h"
 
 namespace qv {
 

@@ -1,12 +1,12 @@
 #include "ui/MainPanel.h"
 
-#include "ui/Controls.h"
 #include "files/ParameterFile.h"
 #include "parameters/Transfer.h"
-#include "ui/PanelMapping.h"
+#include "ui/ConnectionControls.h"
+#include "ui/Controls.h"
 #include "ui/Help.h"
 #include "ui/OperationScope.h"
-#include "ui/ConnectionControls.h"
+#include "ui/PanelMapping.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 #include "ui/ParameterPage.h"
 
-#include "ui/PanelMapping.h"
 #include "ui/Help.h"
+#include "ui/PanelMapping.h"
 
 namespace qv {
 

@@ -115,7 +115,7 @@ int StorePanelSettings(PanelContext& ctx) {
     // What the controls show is stored and becomes the link settings, except while an exchange
     // runs (the window's close stays usable then): that exchange keeps the link it started on.
     LinkSettings shown = ctx.linkSettings;
-    shown.protocol = low16(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
+    shown.protocol = static_cast<LinkProtocol>(low16(getValue(ctx, CONNP_EDIT_COM_PROTOCOL)));
     shown.comPort = low16(getValue(ctx, CONNP_EDIT_COM_PORT));
     shown.baudIndex = low16(getValue(ctx, CONNP_EDIT_BAUDRATE));
     shown.serverName = cut(getText(ctx, CONNP_STRING_IP_ADRESS), kServerNameBufferSize);

@@ -1,14 +1,14 @@
 #include "ui/StartUp.h"
 
-#include "ui/SettingsControls.h"
 #include "link/Connection.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
-#include "ui/PanelMapping.h"
 #include "ui/Callbacks.h"
+#include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
 #include "ui/OperationScope.h"
-#include "ui/ConnectionControls.h"
+#include "ui/PanelMapping.h"
+#include "ui/SettingsControls.h"
 
 namespace qv {
 

@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "core/Context.h"
+#include "core/Operator.h"
 #include "launcher/SimulatedSensor.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
-#include "core/Operator.h"
 #include "platform/qt/io/QtEventLoop.h"
 #include "platform/qt/io/QtSerialPorts.h"
 #include "platform/qt/io/QtSystem.h"

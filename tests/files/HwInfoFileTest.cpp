@@ -8,14 +8,14 @@
 
 #include "IniFileDialog.h"
 #include "SaveFailureCases.h"
-#include "ui/Controls.h"
 #include "files/HwInfoFile.h"
-#include "ui/PanelMapping.h"
 #include "protocol/Frame.h"
 #include "support/FakeSensor.h"
 #include "support/LinkReports.h"
 #include "support/QueuedReplyTest.h"
 #include "support/TempDir.h"
+#include "ui/Controls.h"
+#include "ui/PanelMapping.h"
 
 namespace qv {
 namespace {

@@ -8,13 +8,13 @@
 
 #include "SaveFailureCases.h"
 #include "files/PanelSettings.h"
-#include "ui/ConnectionPage.h"
-#include "ui/Controls.h"
-#include "ui/StartUp.h"
-#include "ui/SettingsControls.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
 #include "ui/ConnectionControls.h"
+#include "ui/ConnectionPage.h"
+#include "ui/Controls.h"
+#include "ui/SettingsControls.h"
+#include "ui/StartUp.h"
 
 namespace qv {
 
@@ -453,8 +453,7 @@ class SettingsSaveFailureTest : public ::testing::TestWithParam<test::SaveFailur
 
 TEST_P(SettingsSaveFailureTest, CloseReportsTheFileAndWhyAndStillEnds) {
     const test::SaveFailureCase& c = GetParam();
-    const test::UnwritableTarget target =
-        test::makeUnwritable(dir, c.kind, "PanelSettings.cfg");
+    const test::UnwritableTarget target = test::makeUnwritable(dir, c.kind, "PanelSettings.cfg");
     ctx.app.settingsFilePath = target.path;
     ctx.app.language = c.language;
     const std::size_t entries = test::entriesBesides(dir, target);
@@ -473,8 +472,7 @@ TEST_P(SettingsSaveFailureTest, CloseReportsTheFileAndWhyAndStillEnds) {
 
 TEST_P(SettingsSaveFailureTest, AcceptReportsTheFileAndWhyAndGoesOn) {
     const test::SaveFailureCase& c = GetParam();
-    const test::UnwritableTarget target =
-        test::makeUnwritable(dir, c.kind, "PanelSettings.cfg");
+    const test::UnwritableTarget target = test::makeUnwritable(dir, c.kind, "PanelSettings.cfg");
     ctx.app.settingsFilePath = target.path;
     ctx.app.language = c.language;
 

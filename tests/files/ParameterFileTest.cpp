@@ -9,11 +9,11 @@
 
 #include "IniFileDialog.h"
 #include "SaveFailureCases.h"
-#include "ui/Controls.h"
 #include "files/ParameterFile.h"
-#include "ui/PanelMapping.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
+#include "ui/Controls.h"
+#include "ui/PanelMapping.h"
 
 namespace qv {
 

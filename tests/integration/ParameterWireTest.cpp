@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "RealLinkTest.h"
-#include "ui/PanelMapping.h"
 #include "parameters/Transfer.h"
+#include "ui/PanelMapping.h"
 
 namespace qv::test {
 namespace {

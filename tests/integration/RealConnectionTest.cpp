@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "RealLinkTest.h"
-#include "ui/Controls.h"
 #include "support/LinkReports.h"
 #include "ui/Callbacks.h"
 #include "ui/ConnectionControls.h"
+#include "ui/Controls.h"
 
 namespace qv::test {
 namespace {

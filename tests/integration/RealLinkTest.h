@@ -90,7 +90,9 @@ class RealLinkTest : public ::testing::Test {
         }
     }
 
-    std::string statusBox() const { return ui.text(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS); }
+    std::string statusBox() const {
+        return ui.text(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS);
+    }
     int activePage() const { return ui.activeTabPage(ctx.panel.mainPanel, MAINP_TABMAIN1); }
 
     QTemporaryDir programDir;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/ControlIds.h"
 #include "platform/PanelModel.h"
+#include "ui/ControlIds.h"
 
 namespace qv {
 namespace {

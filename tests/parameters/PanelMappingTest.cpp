@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "ui/PanelMapping.h"
 #include "support/TestPanel.h"
+#include "ui/PanelMapping.h"
 
 namespace qv {
 namespace {

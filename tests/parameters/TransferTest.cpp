@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "ui/PanelMapping.h"
 #include "parameters/Transfer.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"
 #include "support/QueuedReplyTest.h"
+#include "ui/PanelMapping.h"
 
 namespace qv {
 namespace {

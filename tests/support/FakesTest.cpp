@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/Controls.h"
 #include "support/FakeEventLoop.h"
 #include "support/InMemorySerialPorts.h"
 #include "support/InMemoryTcpClient.h"
 #include "support/NullSystem.h"
 #include "support/ScriptedPopups.h"
 #include "support/TestPanel.h"
+#include "ui/Controls.h"
 
 namespace qv::test {
 namespace {

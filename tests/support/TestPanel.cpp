@@ -12,7 +12,8 @@ bool loadMainPanel(PanelContext& ctx) {
         return false;
     }
     ctx.panel.mainPanel = mainPanel;
-    ctx.panel.connectionPage = ctx.ui.tabPagePanel(mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
+    ctx.panel.connectionPage =
+        ctx.ui.tabPagePanel(mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
     ctx.panel.parameterPage = ctx.ui.tabPagePanel(mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
     return ctx.panel.connectionPage > 0 && ctx.panel.parameterPage > 0;
 }

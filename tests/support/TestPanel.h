@@ -6,10 +6,10 @@
 //
 // TestPanel owns a FakeClock, a FakeEventLoop, ScriptedPopups, InMemorySerialPorts,
 // InMemoryTcpClient, a NullSystem, a real PanelModel with the panel file loaded from the
-// build's resource directory and the PanelOperator; ctx is the context on all of them, with ctx.panel.mainPanel,
-// ctx.panel.connectionPage (tab page 0) and ctx.panel.parameterPage (tab page 1) filled. Nothing
-// else of start-up has run: the main panel is not displayed, no callbacks are bound, the
-// language is the AppState default.
+// build's resource directory and the PanelOperator; ctx is the context on all of them, with
+// ctx.panel.mainPanel, ctx.panel.connectionPage (tab page 0) and ctx.panel.parameterPage (tab page
+// 1) filled. Nothing else of start-up has run: the main panel is not displayed, no callbacks are
+// bound, the language is the AppState default.
 //
 // PanelTest is the GoogleTest fixture around it; its SetUp fails the test when the panel file
 // did not load.
@@ -40,7 +40,8 @@ struct TestPanel {
     explicit TestPanel(bool loadPanel = true);
 
     bool loaded() const {
-        return ctx.panel.mainPanel > 0 && ctx.panel.connectionPage > 0 && ctx.panel.parameterPage > 0;
+        return ctx.panel.mainPanel > 0 && ctx.panel.connectionPage > 0 &&
+               ctx.panel.parameterPage > 0;
     }
     std::string statusBox() const;
     int activePage() const;  // the active tab page index of MAINP_TABMAIN1

@@ -23,7 +23,8 @@ class AddressHistory : public UiTest {
         std::vector<std::string> items;
         const int n = panel.ui.comboItemCount(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS);
         for (int i = 0; i < n; ++i) {
-            items.push_back(panel.ui.comboItem(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, i));
+            items.push_back(
+                panel.ui.comboItem(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, i));
         }
         return items;
     }
@@ -135,10 +136,11 @@ TEST_P(LinkDependentButtons, FollowTheirRule) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, LinkDependentButtons,
     testing::Values(
-        DimmingRow{
-            "LinkErrorReport",
-            [](PanelContext& ctx, TestPanel&, FakeSensor&) { ReportLinkError(ctx, kTimeoutMessage); },
-            {false, false, false}},
+        DimmingRow{"LinkErrorReport",
+                   [](PanelContext& ctx, TestPanel&, FakeSensor&) {
+                       ReportLinkError(ctx, kTimeoutMessage);
+                   },
+                   {false, false, false}},
         DimmingRow{
             "ConnectionPageComesToTheFront",
             [](PanelContext& ctx, TestPanel& p, FakeSensor&) {

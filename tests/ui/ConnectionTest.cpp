@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "link/Connection.h"
-#include "ui/PanelMapping.h"
 #include "protocol/LinkError.h"
 #include "protocol/WireContract.h"
 #include "support/LinkReports.h"
 #include "support/TempDir.h"
+#include "ui/PanelMapping.h"
 #include "ui/UiFixture.h"
 
 namespace qv::test {

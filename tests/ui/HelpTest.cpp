@@ -132,7 +132,8 @@ TEST_F(Help, EveryControlShowsItsTextInTheCurrentLanguageAndNothingElse) {
 
 TEST_F(Help, StatusBoxHasNoHelpAndClearsOnRightDoubleClick) {
     appendToStatusBox(ctx, "Try to connect!\n");
-    panel.ui.dispatchControlEvent(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, EVENT_RIGHT_CLICK);
+    panel.ui.dispatchControlEvent(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS,
+                                  EVENT_RIGHT_CLICK);
     EXPECT_TRUE(panel.popups.calls().empty());
     EXPECT_EQ(panel.statusBox(), "Try to connect!\n");
     panel.ui.dispatchControlEvent(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS,

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "support/TestPanel.h"
+#include "ui/ConnectionControls.h"
 #include "ui/ConnectionPage.h"
 #include "ui/MainPanel.h"
 #include "ui/StartUp.h"
-#include "ui/ConnectionControls.h"
 
 namespace qv {
 namespace {

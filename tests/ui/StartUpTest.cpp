@@ -9,10 +9,10 @@
 #include <string>
 
 #include "protocol/WireContract.h"
-#include "ui/Controls.h"
 #include "support/FakeSensor.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
+#include "ui/Controls.h"
 #include "ui/StartUp.h"
 
 namespace qv::test {
@@ -47,7 +47,9 @@ class StartUpTest : public ::testing::Test {
         ASSERT_EQ(LoadMainPanel(ctx), 0);
         InitAll(ctx);
     }
-    std::string statusBox() const { return ui.text(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS); }
+    std::string statusBox() const {
+        return ui.text(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS);
+    }
 
     qv::testing::TempDir dir;
     TestPanel panel{false};

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/Controls.h"
 #include "support/FakeSensor.h"
 #include "support/TestPanel.h"
 #include "ui/Callbacks.h"
 #include "ui/ConnectionControls.h"
+#include "ui/Controls.h"
 
 namespace qv::test {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/ControlIds.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
+#include "ui/ControlIds.h"
 #include "ui/StartUp.h"
 
 // The panel in each language, as the operator sees it: every text has the room to show in

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/ControlIds.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
+#include "ui/ControlIds.h"
 
 namespace qv {
 namespace {

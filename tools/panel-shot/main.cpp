@@ -11,9 +11,9 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "ui/ControlIds.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
+#include "ui/ControlIds.h"
 #include "ui/StartUp.h"
 
 namespace {
