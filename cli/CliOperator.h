@@ -11,25 +11,16 @@ namespace qv::cli {
 // answers given in advance. A question is answered Yes only when the caller allowed it, the
 // choice after a failed connection is Close (the program ends anyway), and the file dialog
 // returns the file named on the command line.
-class CliOperator : public Operator {
+class CliOperator : public AbsentOperator {
   public:
     void showStatus(const std::string& text) override;
     void showLinkError(const std::string& message) override;
-    void bringStatusToFront() override {}
-    void beginOperation() override {}
-    void endOperation() override {}
-    void linkEstablished() override {}
-    void offerReconnect() override {}
-    void showOffline() override {}
-    void showParameters(ParameterSet&) override {}
-    void readShownParameters(ParameterSet&) override {}
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& question) override;
     int chooseCloseOrOffline(const std::string& title, const std::string& report,
                              const std::string& advice, const std::string& closeLabel,
                              const std::string& offlineLabel) override;
     int selectFile(const FileSelectRequest& request, std::string& path) override;
-    void showBusy(bool) override {}
 
     void answerQuestionsYes(bool yes) { answerYes_ = yes; }
     // The file the next dialogs choose; empty: they are cancelled.

@@ -67,4 +67,31 @@ class Operator {
     virtual void showBusy(bool busy) = 0;
 };
 
+// An operator who is not there: every report is dropped, every question declined, the close
+// chosen after a failed connection, the file dialog cancelled. A front end without a display
+// builds on it and overrides what it keeps.
+class AbsentOperator : public Operator {
+  public:
+    void showStatus(const std::string&) override {}
+    void showLinkError(const std::string&) override {}
+    void bringStatusToFront() override {}
+    void beginOperation() override {}
+    void endOperation() override {}
+    void linkEstablished() override {}
+    void offerReconnect() override {}
+    void showOffline() override {}
+    void showParameters(ParameterSet&) override {}
+    void readShownParameters(ParameterSet&) override {}
+    void message(const std::string&, const std::string&) override {}
+    bool confirm(const std::string&, const std::string&) override { return false; }
+    int chooseCloseOrOffline(const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&) override {
+        return 1;
+    }
+    int selectFile(const FileSelectRequest&, std::string&) override {
+        return FILE_SELECT_CANCELLED;
+    }
+    void showBusy(bool) override {}
+};
+
 }  // namespace qv

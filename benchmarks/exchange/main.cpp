@@ -54,31 +54,6 @@ constexpr int kReplySize = qv::kHeaderSize + 8;
 constexpr int kWarmUp = 50;
 constexpr int kSerialPortNumber = 7;
 
-// No window, no questions: the benchmark never shows a pop-up.
-// Nobody watches the benchmark: reports are dropped, questions are declined. A failed exchange
-// shows in the figures as a failure.
-class QuietOperator : public qv::Operator {
-  public:
-    void showStatus(const std::string&) override {}
-    void showLinkError(const std::string&) override {}
-    void bringStatusToFront() override {}
-    void beginOperation() override {}
-    void endOperation() override {}
-    void linkEstablished() override {}
-    void offerReconnect() override {}
-    void showOffline() override {}
-    void showParameters(qv::ParameterSet&) override {}
-    void readShownParameters(qv::ParameterSet&) override {}
-    void message(const std::string&, const std::string&) override {}
-    bool confirm(const std::string&, const std::string&) override { return false; }
-    int chooseCloseOrOffline(const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&) override {
-        return 1;
-    }
-    int selectFile(const qv::FileSelectRequest&, std::string&) override { return 0; }
-    void showBusy(bool) override {}
-};
-
 struct Figures {
     double median = 0;
     double p90 = 0;
@@ -194,7 +169,8 @@ int main(int argc, char** argv) {
     qv::QtSystem system;
     qv::QtSerialPorts serial(events, programDir.path().toStdString());
     qv::QtTcpClient tcp(events);
-    QuietOperator op;
+    // Nobody watches the benchmark: a failed exchange shows in the figures as a failure.
+    qv::AbsentOperator op;
     qv::Context ctx(qv::Platform{events, events, serial, tcp, system}, op);
     ctx.app.language = qv::LANGUAGE_ENGLISH;
 
