@@ -2,6 +2,7 @@
 
 #include "core/Operator.h"
 #include "core/State.h"
+#include "core/Traffic.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPorts.h"
 #include "platform/System.h"
@@ -40,6 +41,8 @@ struct Context {
     LinkState link;
     ProtocolState proto;
     ParameterSet parameterSet;
+    // Who watches the exchange, if anyone (the traffic window, a trace file).
+    TrafficObserver* traffic = nullptr;
 
     const char* text(const BilingualText& t) const { return t.in(app.language); }
 };

@@ -65,6 +65,16 @@ struct ResponseHeaderFields {
     std::uint8_t dataCrc = 0;
 };
 
+// How the last exchange ended, for the traffic record.
+enum class ExchangeEnd : std::uint8_t {
+    Answered,
+    TimedOut,
+    HeaderInvalid,
+    ErrorReplyUnknownOrder,
+    ErrorReplyCommunication,
+    DataInvalid,
+};
+
 // The request and response buffers; one exchange runs at a time.
 struct ProtocolState {
     std::array<std::uint8_t, kFrameBufferSize> RequestFrame{};
@@ -74,6 +84,11 @@ struct ProtocolState {
     std::string StatusMessage;  // the report about to be made, at most 255 characters
     std::int32_t RxCount = 0;
     std::int32_t PortStatus = 0;
+    // The running exchange's number for the traffic record (counted only while it is watched),
+    // and whether one runs: bytes that arrive outside one are stray.
+    std::uint64_t exchangeNumber = 0;
+    bool exchangeRunning = false;
+    ExchangeEnd lastEnd = ExchangeEnd::Answered;
 };
 
 // The output parameters, in wire and file order.

@@ -7,6 +7,7 @@
 #include "link/LinkMessages.h"
 #include "protocol/DataExchange.h"
 #include "protocol/LinkError.h"
+#include "protocol/Traffic.h"
 
 namespace qv {
 
@@ -74,6 +75,8 @@ int ClientTCPCB(Context& ctx, unsigned /*handle*/, int event, int /*error*/) {
             ReceiveTcpData(ctx);
             break;
         case TCP_DISCONNECT:
+            RecordTraffic(ctx, TrafficKind::Note, nullptr, 0, "connection closed by the server",
+                          true);
             ReportLinkError(ctx, kServerClosedConnectionText);
             ctx.link.tcpHandle = 0;
             ctx.link.tcpConnected = 0;

@@ -1,11 +1,15 @@
 #include "protocol/DataExchange.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "protocol/Crc8.h"
 #include "protocol/Frame.h"
 #include "protocol/LinkError.h"
 #include "protocol/ProtocolMessages.h"
+#include "protocol/Traffic.h"
 
 namespace qv {
 
@@ -43,6 +47,50 @@ bool WaitForResponseBytes(Context& ctx, int needed) {
     }
 }
 
+// What stands in the queue of a serial port before a request belongs to no answer of it. It
+// goes anyway; a watcher sees it first.
+void recordStraySerialBytes(Context& ctx, int port) {
+    const int queued = ctx.serial.getInQLen(port);
+    if (queued <= 0) {
+        return;
+    }
+    std::vector<std::uint8_t> stray(static_cast<std::size_t>(queued));
+    const int read = ctx.serial.comRd(port, stray.data(), queued);
+    if (read > 0) {
+        RecordTraffic(ctx, TrafficKind::Stray, stray.data(), static_cast<std::size_t>(read),
+                      "stray bytes, left from an earlier answer");
+    }
+}
+
+std::string endText(ExchangeEnd end) {
+    switch (end) {
+        case ExchangeEnd::Answered:
+            return "answered";
+        case ExchangeEnd::TimedOut:
+            return "time-out";
+        case ExchangeEnd::HeaderInvalid:
+            return "header invalid";
+        case ExchangeEnd::ErrorReplyUnknownOrder:
+            return "error reply 1";
+        case ExchangeEnd::ErrorReplyCommunication:
+            return "error reply 2";
+        case ExchangeEnd::DataInvalid:
+            return "data invalid";
+    }
+    return "";
+}
+
+// The answer's bytes on TCP beyond what the exchange took: an over-long answer, or the rest of
+// one the header already refused.
+void recordTcpSurplus(Context& ctx, int consumed) {
+    const int surplus = ctx.proto.RxCount - consumed;
+    if (surplus > 0) {
+        RecordTraffic(ctx, TrafficKind::Received, ctx.proto.ResponseBuffer.data() + consumed,
+                      static_cast<std::size_t>(surplus),
+                      std::to_string(surplus) + " bytes beyond the answer");
+    }
+}
+
 }  // namespace
 
 int DataExchange(Context& ctx, int sendLength) {
@@ -50,6 +98,12 @@ int DataExchange(Context& ctx, int sendLength) {
     proto.ResponseBuffer.fill(0);
     proto.PortStatus = 0;
     sendLength = std::clamp(sendLength, 0, kFrameBufferSize);
+    const bool watched = ctx.traffic != nullptr;
+    const double start = watched ? ctx.clock.timer() : 0;
+    if (watched) {
+        ++proto.exchangeNumber;
+    }
+    proto.exchangeRunning = true;
     if (onTcp(ctx)) {
         // Cleared before the write, so no part of the answer can be counted away.
         proto.RxCount = 0;
@@ -58,44 +112,80 @@ int DataExchange(Context& ctx, int sendLength) {
     } else {
         // Whatever is still queued belongs to an earlier answer.
         const int port = ctx.linkSettings.comPort;
+        if (watched) {
+            recordStraySerialBytes(ctx, port);
+        }
         ctx.serial.flushInQ(port);
         ctx.serial.flushOutQ(port);
         ctx.serial.comWrt(port, proto.TransmitBuffer.data(), sendLength);
     }
-    // A failed write is not reported on its own: no answer comes and the header wait says so.
-    const int header = GetHeaderFrame(ctx);
-    if (header == 1 && proto.ResponseHeader.length > 0) {
-        return GetDataFrame(ctx);
+    if (watched) {
+        RecordTraffic(
+            ctx, TrafficKind::Sent, proto.TransmitBuffer.data(),
+            static_cast<std::size_t>(sendLength),
+            DescribeRequest(proto.TransmitBuffer.data(), static_cast<std::size_t>(sendLength)));
     }
-    return header;
+    // A failed write is not reported on its own: no answer comes and the header wait says so.
+    int result = GetHeaderFrame(ctx);
+    if (result == 1 && proto.ResponseHeader.length > 0) {
+        result = GetDataFrame(ctx);
+    }
+    if (watched) {
+        if (onTcp(ctx)) {
+            const int answer =
+                proto.lastEnd == ExchangeEnd::Answered || proto.lastEnd == ExchangeEnd::DataInvalid
+                    ? kHeaderSize + proto.ResponseHeader.length
+                    : kHeaderSize;
+            recordTcpSurplus(ctx, std::min(answer, proto.RxCount));
+        }
+        const long long ms = std::llround((ctx.clock.timer() - start) * 1000);
+        const bool failed = result != 1;
+        RecordTraffic(ctx, TrafficKind::Outcome, nullptr, 0,
+                      OrderName(proto.TransmitBuffer[kHeaderOrderOffset]) + ": " +
+                          endText(proto.lastEnd) + " after " + std::to_string(ms) + " ms",
+                      failed);
+    }
+    proto.exchangeRunning = false;
+    return result;
 }
 
 int GetHeaderFrame(Context& ctx) {
     auto& proto = ctx.proto;
     const bool timedOut = WaitForResponseBytes(ctx, kHeaderSize);
+    int got = std::min(proto.RxCount, kHeaderSize);
     if (!onTcp(ctx)) {
         // Read also after a time-out: what did come leaves the queue with it.
         const int port = ctx.linkSettings.comPort;
         proto.PortStatus = ctx.serial.getComStat(port);
-        ctx.serial.comRd(port, proto.ResponseBuffer.data(), kHeaderSize);
+        got = ctx.serial.comRd(port, proto.ResponseBuffer.data(), kHeaderSize);
+    }
+    if (ctx.traffic != nullptr && got > 0) {
+        const auto count = static_cast<std::size_t>(got);
+        RecordTraffic(ctx, TrafficKind::Received, proto.ResponseBuffer.data(), count,
+                      DescribeHeader(proto.ResponseBuffer.data(), count));
     }
     if (timedOut || proto.PortStatus > 0) {
+        proto.lastEnd = ExchangeEnd::TimedOut;
         ReportLinkError(ctx, kTimeoutMessage);
         return -1;
     }
     if (CheckHeaderCRC(ctx) != 1) {
+        proto.lastEnd = ExchangeEnd::HeaderInvalid;
         return -1;
     }
     if (proto.ResponseHeader.order == kErrorReplyOrder) {
         if (proto.ResponseHeader.parameter == kErrorUnknownOrder) {
+            proto.lastEnd = ExchangeEnd::ErrorReplyUnknownOrder;
             ReportLinkError(ctx, kInvalidOrderMessage);
             return -1;
         }
         if (proto.ResponseHeader.parameter == kErrorCommunication) {
+            proto.lastEnd = ExchangeEnd::ErrorReplyCommunication;
             ReportLinkError(ctx, kCommunicationErrorMessage);
             return -1;
         }
     }
+    proto.lastEnd = ExchangeEnd::Answered;
     return 1;
 }
 
@@ -105,25 +195,36 @@ int GetDataFrame(Context& ctx) {
     // length itself.
     const int length = std::min<int>(proto.ResponseHeader.length, kMaxDataLength);
     bool timedOut = false;
+    int got = 0;
     if (onTcp(ctx)) {
         // On TCP the count includes the header.
         timedOut = WaitForResponseBytes(ctx, kHeaderSize + length);
+        got = std::clamp(proto.RxCount - kHeaderSize, 0, length);
     } else {
         // On a serial link the header has already left the queue.
         timedOut = WaitForResponseBytes(ctx, length);
         const int port = ctx.linkSettings.comPort;
         proto.PortStatus = ctx.serial.getComStat(port);
-        ctx.serial.comRd(port, proto.ResponseBuffer.data() + kHeaderSize, length);
+        got = ctx.serial.comRd(port, proto.ResponseBuffer.data() + kHeaderSize, length);
+    }
+    if (ctx.traffic != nullptr && got > 0) {
+        const std::uint8_t* data = proto.ResponseBuffer.data() + kHeaderSize;
+        RecordTraffic(ctx, TrafficKind::Received, data, static_cast<std::size_t>(got),
+                      DescribeData(data, static_cast<std::size_t>(got),
+                                   static_cast<std::size_t>(length), proto.ResponseHeader.dataCrc));
     }
     if (timedOut || proto.PortStatus > 0) {
+        proto.lastEnd = ExchangeEnd::TimedOut;
         ReportLinkError(ctx, kTimeoutMessage);
         return -1;
     }
     if (crc8Update(proto.ResponseBuffer.data(), kHeaderSize, length) !=
         proto.ResponseHeader.dataCrc) {
+        proto.lastEnd = ExchangeEnd::DataInvalid;
         ReportLinkError(ctx, kInvalidDataMessage);
         return -1;
     }
+    proto.lastEnd = ExchangeEnd::Answered;
     return 1;
 }
 
@@ -137,7 +238,12 @@ int ReceiveTcpData(Context& ctx) {
     if (result > 0) {
         // A platform that returned more than it was offered room for must not push the
         // count past the buffer.
-        proto.RxCount += std::min(result, capacity);
+        const int taken = std::min(result, capacity);
+        if (!proto.exchangeRunning) {
+            RecordTraffic(ctx, TrafficKind::Stray, proto.ResponseBuffer.data() + proto.RxCount,
+                          static_cast<std::size_t>(taken), "stray bytes, outside any exchange");
+        }
+        proto.RxCount += taken;
     }
     return result;
 }
