@@ -1,7 +1,7 @@
 #include "protocol/DataExchange.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -138,11 +138,12 @@ int DataExchange(Context& ctx, int sendLength) {
                     : kHeaderSize;
             recordTcpSurplus(ctx, std::min(answer, proto.RxCount));
         }
-        const long long ms = std::llround((ctx.clock.timer() - start) * 1000);
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.1f ms", (ctx.clock.timer() - start) * 1000);
         const bool failed = result != 1;
         RecordTraffic(ctx, TrafficKind::Outcome, nullptr, 0,
                       OrderName(proto.TransmitBuffer[kHeaderOrderOffset]) + ": " +
-                          endText(proto.lastEnd) + " after " + std::to_string(ms) + " ms",
+                          endText(proto.lastEnd) + " after " + ms,
                       failed);
     }
     proto.exchangeRunning = false;

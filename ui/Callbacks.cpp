@@ -29,6 +29,7 @@ constexpr ControlCallbackBinding kControlCallbacks[] = {
     {"CBF_StringPortNumber", CBF_StringPortNumber},
     {"CBF_EditID", CBF_EditID},
     {"CBF_EditLanguage", CBF_EditLanguage},
+    {"CBF_ButtonTraffic", CBF_ButtonTraffic},
     {"CBF_DispStatus", CBF_DispStatus},
     // Parameter page.
     {"CBF_EditCtrlMode", CBF_EditCtrlMode},

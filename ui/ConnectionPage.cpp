@@ -10,6 +10,7 @@
 #include "ui/Controls.h"
 #include "ui/Help.h"
 #include "ui/Language.h"
+#include "ui/TrafficMonitor.h"
 #include "ui/OperationScope.h"
 #include "ui/SettingsControls.h"
 
@@ -75,7 +76,9 @@ int CBF_ButtonGenHwInfoFile(PanelContext& ctx, int /*panel*/, int /*control*/, i
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
         OperationScope scope(ctx);
         SetButtonsDimmed(ctx, 1);
-        GenerateHWInfoFile(ctx);
+        if (GenerateHWInfoFile(ctx) == HwInfoResult::Saved) {
+            OfferTrafficBeside(ctx, ctx.app.hwInfoFilePath);
+        }
         SetButtonsDimmed(ctx, 0);
     }
     return 0;
@@ -158,6 +161,16 @@ int CBF_EditLanguage(PanelContext& ctx, int /*panel*/, int /*control*/, int even
     }
     if (event == EVENT_COMMIT) {
         InitLanguage(ctx);
+    }
+    return 0;
+}
+
+int CBF_ButtonTraffic(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kTrafficHelp);
+    }
+    if (event == EVENT_COMMIT && ctx.trafficMonitor != nullptr) {
+        ctx.trafficMonitor->open();
     }
     return 0;
 }

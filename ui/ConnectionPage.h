@@ -43,6 +43,11 @@ inline constexpr BilingualText kEditIdHelp{
     "Sensor-Identifikation einfuegen. \nDiese ID wird in einigen Fenstern der Software "
     "angezeigt.",
     "Insert sensor identification. \nThis ID will be displayed in some panels of the software."};
+inline constexpr BilingualText kTrafficHelp{
+    "Zeigt den Datenverkehr mit dem Sensor: jede gesendete und empfangene Nachricht, "
+    "entschluesselt. \n\nTastenkuerzel: Strg+T",
+    "Shows the traffic with the sensor: every message sent and received, decoded. \n\nShortcut "
+    "Key: Ctrl+T."};
 inline constexpr BilingualText kLanguageHelp{"Sprache auswaehlen.", "Select a language."};
 
 int CBF_ButtonTryToConnect(PanelContext& ctx, int panel, int control, int event);
@@ -58,6 +63,8 @@ int CBF_StringIpAdress(PanelContext& ctx, int panel, int control, int event);
 int CBF_StringPortNumber(PanelContext& ctx, int panel, int control, int event);
 int CBF_EditID(PanelContext& ctx, int panel, int control, int event);
 int CBF_EditLanguage(PanelContext& ctx, int panel, int control, int event);
+// Opens the traffic window, also while an operation waits for the sensor.
+int CBF_ButtonTraffic(PanelContext& ctx, int panel, int control, int event);
 // A right double click clears the status box; it has no help text.
 int CBF_DispStatus(PanelContext& ctx, int panel, int control, int event);
 

@@ -1,6 +1,7 @@
 #include "ui/Language.h"
 
 #include "ui/ConnectionControls.h"
+#include "ui/TrafficMonitor.h"
 #include "ui/Controls.h"
 
 namespace qv {
@@ -23,6 +24,10 @@ void ApplyLanguageFile(PanelContext& ctx, int language) {
 void InitLanguage(PanelContext& ctx) {
     ctx.app.language = static_cast<int>(getValue(ctx, CONNP_EDIT_LANGUAGE));
     ApplyLanguageFile(ctx, ctx.app.language);
+    ctx.popups.useLanguage(ctx.app.language == LANGUAGE_GERMAN ? "de" : "en");
+    if (ctx.trafficMonitor != nullptr) {
+        ctx.trafficMonitor->applyLanguage(ctx.app.language);
+    }
     ShowSettingsLocation(ctx);
 }
 

@@ -15,6 +15,7 @@ struct PanelHandles {
 };
 
 class PanelOperator;
+class TrafficMonitor;
 
 // The system's context as the window's code sees it: with the panel model it drives, the
 // pop-ups and the handles of the loaded panel. The subsystems below take the plain Context.
@@ -25,6 +26,8 @@ struct PanelContext : Context {
     PanelModel& ui;
     Popups& popups;
     PanelHandles panel;
+    // The traffic window's logic, where the program has the window.
+    TrafficMonitor* trafficMonitor = nullptr;
 };
 
 }  // namespace qv

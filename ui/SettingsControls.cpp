@@ -12,6 +12,7 @@
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
 #include "ui/Language.h"
+#include "ui/TrafficMonitor.h"
 
 namespace qv {
 
@@ -58,6 +59,10 @@ void LoadPanelSettings(PanelContext& ctx) {
         }
         app.parameterFilePath = record.parameterFilePath.value_or(app.projectDir);
         app.hwInfoFilePath = record.hwInfoFilePath.value_or(app.projectDir);
+        if (record.trafficWindow && ctx.trafficMonitor != nullptr) {
+            const WindowPlace& w = *record.trafficWindow;
+            ctx.trafficMonitor->restoreGeometry(WindowGeometry{w.left, w.top, w.width, w.height});
+        }
         int position = 0;
         for (const std::string& address : record.addresses) {
             ctx.ui.insertComboItem(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS, position++,
@@ -121,6 +126,11 @@ int StorePanelSettings(PanelContext& ctx) {
     shown.serverName = cut(getText(ctx, CONNP_STRING_IP_ADRESS), kServerNameBufferSize);
     shown.portText = cut(getText(ctx, CONNP_STRING_PORT_NUMBER), kPortTextBufferSize);
     record.link = shown;
+    if (ctx.trafficMonitor != nullptr) {
+        if (const auto g = ctx.trafficMonitor->geometry()) {
+            record.trafficWindow = WindowPlace{g->left, g->top, g->width, g->height};
+        }
+    }
     if (!ctx.app.operationRunning) {
         ctx.linkSettings = shown;
     }

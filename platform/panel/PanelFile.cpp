@@ -89,6 +89,7 @@ bool readControl(const IniDocument& doc, const std::string& section, ControlStat
     c.label = getString(doc, section, "LABEL");
     c.tooltip = getString(doc, section, "TOOLTIP");
     c.shortcutKey = getString(doc, section, "SHORTCUT");
+    c.shortcutAnywhere = getInt(doc, section, "SHORTCUT ANYWHERE", 0) != 0;
     c.rect = readRect(doc, section);
     c.dimmed = getInt(doc, section, "DIMMED", 0) != 0;
     c.visible = getInt(doc, section, "VISIBLE", 1) != 0;

@@ -38,7 +38,7 @@ const TrafficCase kCases[] = {
      "0.002000\tRX\t55 02 00 00 08 00 6E 37\tReadRam reply parameter=0 length=8 crc=ok\t"
      "sensor:5000\n"
      "0.004000\tRX\t10 20 30 40 50 60 70 80\tdata length=8 crc=ok\tsensor:5000\n"
-     "0.004000\t--\t\tReadRam: answered after 4 ms\tsensor:5000\n"},
+     "0.004000\t--\t\tReadRam: answered after 4.0 ms\tsensor:5000\n"},
     {"SerialAnswered",
      LINK_RS232,
      {{0.002, concat(kRamHeader, kRamData)}},
@@ -46,20 +46,20 @@ const TrafficCase kCases[] = {
      "0.002000\tRX\t55 02 00 00 08 00 6E 37\tReadRam reply parameter=0 length=8 crc=ok\t"
      "COM3 115200\n"
      "0.002000\tRX\t10 20 30 40 50 60 70 80\tdata length=8 crc=ok\tCOM3 115200\n"
-     "0.002000\t--\t\tReadRam: answered after 2 ms\tCOM3 115200\n"},
+     "0.002000\t--\t\tReadRam: answered after 2.0 ms\tCOM3 115200\n"},
     {"TcpSilent",
      LINK_TCPIP,
      {},
      "0.000000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\tsensor:5000\n"
      // The wait ends at the first pass after its 3 s, one platform tick later.
-     "3.001000\t--\t\tReadRam: time-out after 3001 ms\tsensor:5000\n"},
+     "3.001000\t--\t\tReadRam: time-out after 3001.0 ms\tsensor:5000\n"},
     {"SerialShortHeader",
      LINK_RS232,
      {{0.5, Bytes(kRamHeader.begin(), kRamHeader.begin() + 5)}},
      "0.000000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\tCOM3 115200\n"
      // The read after the time-out waits out the port's own 2 s for the missing bytes.
      "5.001000\tRX\t55 02 00 00 08\tincomplete header (5 of 8 bytes)\tCOM3 115200\n"
-     "5.001000\t--\t\tReadRam: time-out after 5001 ms\tCOM3 115200\n"},
+     "5.001000\t--\t\tReadRam: time-out after 5001.0 ms\tCOM3 115200\n"},
     {"TcpBadDataCrcAndSurplus",
      LINK_TCPIP,
      {{0.001, concat(concat(kRamHeader, kRamDataBadCrc), {0xEE, 0xFF})}},
@@ -68,20 +68,20 @@ const TrafficCase kCases[] = {
      "sensor:5000\n"
      "0.001000\tRX\t10 20 30 40 50 60 70 81\tdata length=8 crc=bad\tsensor:5000\n"
      "0.001000\tRX\tEE FF\t2 bytes beyond the answer\tsensor:5000\n"
-     "0.001000\t--\t\tReadRam: data invalid after 1 ms\tsensor:5000\n"},
+     "0.001000\t--\t\tReadRam: data invalid after 1.0 ms\tsensor:5000\n"},
     {"SerialErrorReply1",
      LINK_RS232,
      {{0.001, kErrorReply1}},
      "0.000000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\tCOM3 115200\n"
      "0.001000\tRX\t55 00 01 00 00 00 AA 1A\terror reply 1 (unknown order)\tCOM3 115200\n"
-     "0.001000\t--\t\tReadRam: error reply 1 after 1 ms\tCOM3 115200\n"},
+     "0.001000\t--\t\tReadRam: error reply 1 after 1.0 ms\tCOM3 115200\n"},
     {"TcpGarbage",
      LINK_TCPIP,
      {{0.001, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09}}},
      "0.000000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\tsensor:5000\n"
      "0.001000\tRX\t01 02 03 04 05 06 07 08\theader crc=bad\tsensor:5000\n"
      "0.001000\tRX\t09\t1 bytes beyond the answer\tsensor:5000\n"
-     "0.001000\t--\t\tReadRam: header invalid after 1 ms\tsensor:5000\n"},
+     "0.001000\t--\t\tReadRam: header invalid after 1.0 ms\tsensor:5000\n"},
 };
 
 class TrafficTest : public LinkTest, public ::testing::WithParamInterface<TrafficCase> {};

@@ -66,6 +66,8 @@ struct ControlState {
     std::string label;
     std::string tooltip;
     std::string shortcutKey;  // e.g. "F9"
+    // The shortcut also works while the control's page is not in front.
+    bool shortcutAnywhere = false;
     Rect rect;
     bool dimmed = false;
     bool visible = true;

@@ -47,6 +47,10 @@ class Popups {
 
     // The busy cursor while a long platform call (a TCP connect) runs.
     virtual void setWaitCursor(bool busy) = 0;
+
+    // The platform's own texts (standard buttons, the file dialog, context menus) in the
+    // language with this ISO 639-1 code ("de", "en"), where the platform has them.
+    virtual void useLanguage(const std::string& /*code*/) {}
 };
 
 }  // namespace qv

@@ -41,8 +41,11 @@ void createCommandButton(const ControlSite& site, const ControlState& c, Control
         cw.shortcut = new QShortcut(key, site.host->window());
         cw.shortcut->setContext(Qt::WindowShortcut);
         QPointer<QPushButton> guard(b);
-        QObject::connect(cw.shortcut, &QShortcut::activated, &view, [&view, panel, control, guard] {
-            if (guard && guard->isEnabled() && guard->isVisibleTo(guard->window())) {
+        const bool anywhere = c.shortcutAnywhere;
+        QObject::connect(cw.shortcut, &QShortcut::activated, &view,
+                         [&view, panel, control, guard, anywhere] {
+            if (guard && guard->isEnabled() &&
+                (anywhere || guard->isVisibleTo(guard->window()))) {
                 view.commitButton(panel, control);
             }
         });

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -71,9 +73,8 @@ int QtPopups::twoButtonPopup(const std::string& title, const std::string& text,
 
 int QtPopups::fileSelectPopup(const FileSelectRequest& request, std::string& path) {
     QFileDialog dialog(owner(), qs(request.title));
-    // Qt's own dialog, so that the accept label and the options below hold on every desktop.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    // One dialog for both directions: an existing file or a new name may be chosen.
+    // The desktop's own dialog where the platform offers one, Qt's otherwise; title and options
+    // are the same either way. One dialog for both directions: an existing file or a new name may be chosen.
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -131,6 +132,22 @@ void QtPopups::setWaitCursor(bool busy) {
     } else if (waitCursorDepth_ > 0) {
         QApplication::restoreOverrideCursor();
         --waitCursorDepth_;
+    }
+}
+
+void QtPopups::useLanguage(const std::string& code) {
+    if (translator_) {
+        QCoreApplication::removeTranslator(translator_.get());
+        translator_.reset();
+    }
+    if (code == "en") {
+        return;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale(qs(code)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        translator_ = std::move(translator);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QTranslator>
+#include <memory>
+
 #include "platform/Popups.h"
 
 namespace qv {
@@ -17,9 +20,13 @@ class QtPopups : public Popups {
                        const std::string& button1, const std::string& button2) override;
     int fileSelectPopup(const FileSelectRequest& request, std::string& path) override;
     void setWaitCursor(bool busy) override;
+    // Loads Qt's own translation for the language from the system (Debian:
+    // qt6-translations-l10n); without it Qt's texts stay English.
+    void useLanguage(const std::string& code) override;
 
   private:
     int waitCursorDepth_ = 0;
+    std::unique_ptr<QTranslator> translator_;
 };
 
 }  // namespace qv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/TrafficView.h"
+
+class QPushButton;
+class QTableView;
+
+namespace qv {
+
+class TrafficTableModel;
+
+// The traffic window: a table of time, direction, bytes and meaning, with pause, clear, copy
+// and save. Non-modal and resizable; rows of failed exchanges stand out, and the clock's own
+// reading shows on hovering a row's time. The rows are kept from the start; the window itself
+// is made when it is first opened, so a run that never opens it makes no widget for it.
+class QtTrafficWindow : public TrafficView {
+  public:
+    QtTrafficWindow();
+    ~QtTrafficWindow() override;
+
+    void setEvents(TrafficViewEvents* events) override { events_ = events; }
+    void open() override;
+    bool isOpen() const override;
+    void setTexts(const TrafficViewTexts& texts, bool paused) override;
+    void appendRows(const std::vector<TrafficRow>& rows) override;
+    void markFailed(int firstRow, int count) override;
+    void removeFirstRows(int count) override;
+    void clearRows() override;
+    int rowCount() const override;
+    WindowGeometry geometry() const override;
+    void setGeometry(const WindowGeometry& geometry) override;
+    void copyToClipboard(const std::string& text) override;
+
+    // The window once opened, else null.
+    QWidget* window() const { return window_; }
+    QTableView* table() const { return table_; }
+
+  private:
+    void makeWindow();
+    void applyTexts();
+    void copySelection();
+
+    TrafficViewEvents* events_ = nullptr;
+    std::unique_ptr<TrafficTableModel> model_;
+    QPointer<QWidget> window_;
+    QTableView* table_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    QPushButton* save_ = nullptr;
+    TrafficViewTexts texts_;
+    bool paused_ = false;
+    WindowGeometry geometry_{0, 0, 860, 420};
+    bool placed_ = false;
+};
+
+}  // namespace qv

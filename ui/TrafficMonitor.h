@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/BilingualText.h"
+#include "platform/TrafficView.h"
+#include "protocol/Traffic.h"
+#include "ui/PanelContext.h"
+
+namespace qv {
+
+inline constexpr const char* kTrafficFileSuffix = "-traffic.txt";
+inline constexpr BilingualText kSaveTrafficQuestion{
+    "Den Datenverkehr dieser Sitzung daneben speichern?",
+    "Save the traffic of this session beside it?"};
+inline constexpr BilingualText kTrafficSavedText{"Datenverkehr gespeichert: ",
+                                                 "Traffic saved: "};
+
+// The traffic window's logic: it keeps the record of the exchange attached to the context for
+// the whole run (so the window shows what came before it was opened), turns each entry into a
+// row of the window, marks the rows of failed exchanges, and pauses, clears, copies and saves
+// for the operator. The window itself is the platform's TrafficView.
+class TrafficMonitor : public TrafficViewEvents {
+  public:
+    // Attaches itself to `ctx` (its record and ctx.trafficMonitor) until it goes.
+    TrafficMonitor(PanelContext& ctx, TrafficView& view);
+    ~TrafficMonitor() override;
+    TrafficMonitor(const TrafficMonitor&) = delete;
+    TrafficMonitor& operator=(const TrafficMonitor&) = delete;
+
+    TrafficLog& log() { return log_; }
+    const TrafficLog& log() const { return log_; }
+
+    // Opens the window, or brings it to the front.
+    void open();
+    // The window's texts in `language`.
+    void applyLanguage(int language);
+    // Where the window was last (this run or, before it was opened, the settings file's).
+    std::optional<WindowGeometry> geometry() const;
+    void restoreGeometry(const WindowGeometry& geometry);
+    // The record as a file in the text format; the INI layer's result (0 written).
+    int saveTo(const std::string& path) const;
+
+    void pauseToggled(bool paused) override;
+    void clearRequested() override;
+    void copyRequested(const std::vector<int>& rows) override;
+    void saveRequested() override;
+
+  private:
+    void show(const TrafficEntry& entry);
+    void rebuild();
+
+    PanelContext& ctx_;
+    TrafficView& view_;
+    TrafficLog log_;
+    int listener_ = 0;
+    bool paused_ = false;
+    bool opened_ = false;
+    int language_ = LANGUAGE_ENGLISH;
+    // Beside each row of the window: its exchange and its line of the text format.
+    std::deque<std::uint64_t> rowExchanges_;
+    std::deque<std::string> rowLines_;
+    std::optional<WindowGeometry> geometry_;
+    std::string savePath_;
+};
+
+// After a hardware info file was saved at `hwInfoPath`: offers the session's traffic beside it
+// and saves it when the operator agrees. Does nothing without a monitor or traffic.
+void OfferTrafficBeside(PanelContext& ctx, const std::string& hwInfoPath);
+
+}  // namespace qv
