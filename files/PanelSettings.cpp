@@ -14,6 +14,7 @@ constexpr const char* kPositionSection = "PANEL POSITION";
 constexpr const char* kDirectoriesSection = "DIRECTORIES";
 constexpr const char* kAddressesSection = "IP ADDRESSES";
 constexpr const char* kLinkSection = "COMMUNICATION SETTINGS";
+constexpr const char* kTrafficSection = "TRAFFIC WINDOW";
 
 constexpr const char* kPanelIdTag = "PANEL ID:";
 constexpr const char* kLanguageTag = "LANGUAGE";
@@ -96,6 +97,19 @@ std::vector<std::string> readAddresses(const IniDocument& doc) {
     return addresses;
 }
 
+// All four items or none: a window half placed would open somewhere odd.
+std::optional<WindowPlace> readWindowPlace(const IniDocument& doc, const char* section) {
+    WindowPlace place;
+    if (doc.getInt(section, "LEFT", place.left) != INI_FOUND ||
+        doc.getInt(section, "TOP", place.top) != INI_FOUND ||
+        doc.getInt(section, "WIDTH", place.width) != INI_FOUND ||
+        doc.getInt(section, "HEIGHT", place.height) != INI_FOUND || place.width <= 0 ||
+        place.height <= 0) {
+        return std::nullopt;
+    }
+    return place;
+}
+
 void readLink(const IniDocument& doc, LinkSettings& link) {
     const auto number = [&](const char* tag, std::uint16_t& field) {
         std::int32_t value = 0;
@@ -137,6 +151,7 @@ bool ReadPanelSettings(const std::string& path, PanelSettingsRecord& record) {
     record.hwInfoFilePath = readPath(doc, kHwInfoFileTag);
     record.addresses = readAddresses(doc);
     readLink(doc, record.link);
+    record.trafficWindow = readWindowPlace(doc, kTrafficSection);
     return true;
 }
 
@@ -172,6 +187,14 @@ int WritePanelSettings(const std::string& path, const PanelSettingsRecord& recor
     doc.putInt(kLinkSection, kBaudRateTag, link.baudIndex);
     doc.putString(kLinkSection, kServerNameTag, link.serverName);
     doc.putString(kLinkSection, kPortNumberTag, link.portText);
+
+    if (record.trafficWindow) {
+        const WindowPlace& w = *record.trafficWindow;
+        doc.putInt(kTrafficSection, "LEFT", w.left);
+        doc.putInt(kTrafficSection, "TOP", w.top);
+        doc.putInt(kTrafficSection, "WIDTH", w.width);
+        doc.putInt(kTrafficSection, "HEIGHT", w.height);
+    }
 
     // The write replaces the file atomically, so a failure leaves the older settings whole.
     return doc.writeToFile(path);

@@ -25,6 +25,14 @@ struct PanelGeometry {
     std::int32_t height = 690;
 };
 
+// Where a window of its own was: the traffic window.
+struct WindowPlace {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
 struct PanelSettingsRecord {
     std::string panelId;  // the sensor ID the operator typed
     std::int32_t language = LANGUAGE_ENGLISH;
@@ -36,6 +44,8 @@ struct PanelSettingsRecord {
     std::vector<std::string> addresses;  // at most kAddressHistorySize, most recent first
     // Protocol, port number, rate index, server name and port text; the rest is not stored.
     LinkSettings link;
+    // Absent until the traffic window has been open once; a section of its own.
+    std::optional<WindowPlace> trafficWindow;
 };
 
 // Reads the file at `path` into `record`. A missing, unreadable or foreign file gives false and
