@@ -10,9 +10,9 @@
 #include "ui/Controls.h"
 #include "ui/Help.h"
 #include "ui/Language.h"
-#include "ui/TrafficMonitor.h"
 #include "ui/OperationScope.h"
 #include "ui/SettingsControls.h"
+#include "ui/TrafficMonitor.h"
 
 namespace qv {
 

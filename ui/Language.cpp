@@ -1,8 +1,8 @@
 #include "ui/Language.h"
 
 #include "ui/ConnectionControls.h"
-#include "ui/TrafficMonitor.h"
 #include "ui/Controls.h"
+#include "ui/TrafficMonitor.h"
 
 namespace qv {
 

@@ -17,8 +17,7 @@ inline constexpr const char* kTrafficFileSuffix = "-traffic.txt";
 inline constexpr BilingualText kSaveTrafficQuestion{
     "Den Datenverkehr dieser Sitzung daneben speichern?",
     "Save the traffic of this session beside it?"};
-inline constexpr BilingualText kTrafficSavedText{"Datenverkehr gespeichert: ",
-                                                 "Traffic saved: "};
+inline constexpr BilingualText kTrafficSavedText{"Datenverkehr gespeichert: ", "Traffic saved: "};
 
 // The traffic window's logic: it keeps the record of the exchange attached to the context for
 // the whole run (so the window shows what came before it was opened), turns each entry into a

@@ -248,8 +248,8 @@ void QtTrafficWindow::applyTexts() {
 
 void QtTrafficWindow::appendRows(const std::vector<TrafficRow>& rows) {
     // Follow the newest row unless the operator scrolled up to read.
-    const bool follow = isOpen() && table_->verticalScrollBar()->value() ==
-                                        table_->verticalScrollBar()->maximum();
+    const bool follow =
+        isOpen() && table_->verticalScrollBar()->value() == table_->verticalScrollBar()->maximum();
     model_->append(rows);
     if (follow) {
         table_->scrollToBottom();

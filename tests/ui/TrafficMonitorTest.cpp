@@ -1,0 +1,206 @@
+// The traffic window's logic on a fake window: rows as the operator reads them, failed
+// exchanges marked, pause, clear, copy, save, the language and the place kept in the settings.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "UiFixture.h"
+#include "parameters/Transfer.h"
+#include "protocol/WireContract.h"
+#include "support/TempDir.h"
+#include "ui/ConnectionPage.h"
+#include "ui/SettingsControls.h"
+#include "ui/TrafficMonitor.h"
+
+namespace qv::test {
+namespace {
+
+// Keeps what the monitor shows, as a window would.
+class FakeTrafficView : public TrafficView {
+  public:
+    void setEvents(TrafficViewEvents* e) override { events = e; }
+    void open() override { opened = true; }
+    bool isOpen() const override { return opened; }
+    void setTexts(const TrafficViewTexts& t, bool p) override {
+        texts = t;
+        paused = p;
+    }
+    void appendRows(const std::vector<TrafficRow>& r) override {
+        rows.insert(rows.end(), r.begin(), r.end());
+    }
+    void markFailed(int first, int count) override {
+        for (int i = first; i < first + count; ++i) {
+            rows.at(static_cast<std::size_t>(i)).failed = true;
+        }
+    }
+    void removeFirstRows(int count) override { rows.erase(rows.begin(), rows.begin() + count); }
+    void clearRows() override { rows.clear(); }
+    int rowCount() const override { return static_cast<int>(rows.size()); }
+    WindowGeometry geometry() const override { return place; }
+    void setGeometry(const WindowGeometry& g) override { place = g; }
+    void copyToClipboard(const std::string& text) override { clipboard = text; }
+
+    std::vector<std::string> meanings() const {
+        std::vector<std::string> out;
+        for (const TrafficRow& r : rows) {
+            out.push_back(r.direction + " " + r.meaning + (r.failed ? " [failed]" : ""));
+        }
+        return out;
+    }
+
+    TrafficViewEvents* events = nullptr;
+    bool opened = false;
+    TrafficViewTexts texts;
+    bool paused = false;
+    std::vector<TrafficRow> rows;
+    WindowGeometry place{0, 0, 0, 0};
+    std::string clipboard;
+};
+
+class TrafficMonitorTest : public UiTest {
+  protected:
+    void connectOverTcp() {
+        chooseTcp();
+        TryToConnect(ctx);
+        ASSERT_EQ(ctx.link.LinkOk, 1);
+    }
+
+    FakeTrafficView view;
+    TrafficMonitor monitor{ctx, view};
+};
+
+TEST_F(TrafficMonitorTest, RowsOfTheHandshakeAndAFailedExchangeStandOut) {
+    connectOverTcp();
+    sensor.silentOrders.insert(ReadRam);
+    GetPara(ctx);
+
+    EXPECT_EQ(view.meanings(), (std::vector<std::string>{
+                                   "TX ReadFirmwareId parameter=0 length=0 crc=ok",
+                                   "RX ReadFirmwareId reply parameter=0 length=15 crc=ok",
+                                   "RX data length=15 crc=ok",
+                                   "-- ReadFirmwareId: answered after 10.0 ms",
+                                   "TX ReadSerialNumber parameter=0 length=0 crc=ok",
+                                   "RX ReadSerialNumber reply parameter=4711 length=4 crc=ok",
+                                   "RX data length=4 crc=ok",
+                                   "-- ReadSerialNumber: answered after 10.0 ms",
+                                   "TX ReadRam parameter=0 length=0 crc=ok",
+                                   "RX ReadRam reply parameter=0 length=8 crc=ok",
+                                   "RX data length=8 crc=ok",
+                                   "-- ReadRam: answered after 10.0 ms",
+                                   "TX ReadRam parameter=0 length=0 crc=ok [failed]",
+                                   "-- ReadRam: time-out after 3001.0 ms [failed]",
+                               }));
+    EXPECT_EQ(view.rows.front().time, "0.000000");
+    EXPECT_EQ(view.rows.front().bytes, "55 07 00 00 00 00 AA 52");
+    // The fake sensor answers each request after 10 ms.
+    EXPECT_EQ(view.rows.back().time, "3.031000");
+    // The link and the clock's own reading show on hovering the time.
+    EXPECT_NE(view.rows.front().absoluteTime.find("sensor:5000"), std::string::npos);
+}
+
+TEST_F(TrafficMonitorTest, PauseHoldsTheRowsAndResumeCatchesUp) {
+    connectOverTcp();
+    const std::size_t before = view.rows.size();
+    view.events->pauseToggled(true);
+    EXPECT_TRUE(view.paused);
+    EXPECT_EQ(view.texts.resume, "Resume");
+    GetPara(ctx);
+    EXPECT_EQ(view.rows.size(), before);
+    view.events->pauseToggled(false);
+    EXPECT_EQ(view.rows.size(), before + 4);
+    EXPECT_EQ(view.rows.size(), monitor.log().entries().size());
+}
+
+TEST_F(TrafficMonitorTest, CopyGivesTheSelectedRowsAsLinesAndClearEmptiesBoth) {
+    connectOverTcp();
+    view.events->copyRequested({0, 3});
+    EXPECT_EQ(view.clipboard,
+              "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 "
+              "crc=ok\tsensor:5000\n"
+              "0.010000\t--\t\tReadFirmwareId: answered after 10.0 ms\tsensor:5000\n");
+    view.events->clearRequested();
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_TRUE(monitor.log().entries().empty());
+}
+
+TEST_F(TrafficMonitorTest, SaveWritesTheRecordToTheChosenFile) {
+    testing::TempDir dir;
+    connectOverTcp();
+    const std::string path = dir.file("session.txt");
+    panel.popups.answerFile(FILE_SELECT_NEW, path);
+    view.events->saveRequested();
+    EXPECT_EQ(testing::readBytes(path), monitor.log().text());
+    EXPECT_EQ(panel.popups.calls().back().request.title, "Traffic");
+    EXPECT_EQ(panel.popups.calls().back().request.fileTypeList, "*.txt");
+}
+
+TEST_F(TrafficMonitorTest, TextsFollowTheLanguage) {
+    EXPECT_EQ(view.texts.title, "Traffic");
+    panel.ui.setValue(ctx.panel.connectionPage, CONNP_EDIT_LANGUAGE, LANGUAGE_GERMAN);
+    panel.ui.dispatchControlEvent(ctx.panel.connectionPage, CONNP_EDIT_LANGUAGE, EVENT_COMMIT);
+    EXPECT_EQ(view.texts.title, "Datenverkehr");
+    EXPECT_EQ(view.texts.pause, "Anhalten");
+    EXPECT_EQ(view.texts.meaningColumn, "Bedeutung");
+}
+
+TEST_F(TrafficMonitorTest, TheButtonAndItsShortcutOpenTheWindow) {
+    panel.ui.dispatchControlEvent(ctx.panel.connectionPage, CONNP_BUTTON_TRAFFIC, EVENT_COMMIT);
+    EXPECT_TRUE(view.opened);
+    const ControlState* button = panel.ui.control(ctx.panel.connectionPage, CONNP_BUTTON_TRAFFIC);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->shortcutKey, "Ctrl+T");
+    EXPECT_TRUE(button->shortcutAnywhere);
+}
+
+TEST_F(TrafficMonitorTest, ThePlaceGoesToItsOwnSectionAndComesBack) {
+    testing::TempDir dir;
+    ctx.app.settingsFilePath = dir.file("PanelSettings.cfg");
+    monitor.open();
+    view.place = WindowGeometry{100, 200, 640, 300};
+    ASSERT_EQ(StorePanelSettings(ctx), 0);
+    const std::string text = testing::readBytes(ctx.app.settingsFilePath);
+    EXPECT_NE(text.find("[TRAFFIC WINDOW]\r\nLEFT = 100\r\nTOP = 200\r\nWIDTH = 640\r\n"
+                        "HEIGHT = 300\r\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(TrafficMonitorTest, AStoredPlaceOpensTheWindowThere) {
+    testing::TempDir dir;
+    ctx.app.settingsFilePath = dir.file("PanelSettings.cfg");
+    testing::writeBytes(ctx.app.settingsFilePath,
+                        "[GENERAL INFO]\r\nFILE TYPE: = \"Panel Settings\"\r\n\r\n"
+                        "[TRAFFIC WINDOW]\r\nLEFT = 100\r\nTOP = 200\r\nWIDTH = 640\r\n"
+                        "HEIGHT = 300\r\n");
+    LoadPanelSettings(ctx);
+    EXPECT_FALSE(view.opened);
+    monitor.open();
+    EXPECT_EQ(view.place.left, 100);
+    EXPECT_EQ(view.place.top, 200);
+    EXPECT_EQ(view.place.width, 640);
+    EXPECT_EQ(view.place.height, 300);
+}
+
+TEST_F(TrafficMonitorTest, AHardwareInfoFileOffersTheTrafficBesideIt) {
+    testing::TempDir dir;
+    connectOverTcp();
+    const std::string hwInfo = dir.file("HardwareInitialFile.ini");
+    panel.popups.answerConfirm(1);
+    OfferTrafficBeside(ctx, hwInfo);
+    const std::string beside = dir.file("HardwareInitialFile-traffic.txt");
+    EXPECT_EQ(testing::readBytes(beside), monitor.log().text());
+    EXPECT_EQ(panel.popups.calls().back().text, "Save the traffic of this session beside it?");
+    EXPECT_NE(panel.statusBox().find("Traffic saved: " + beside), std::string::npos);
+
+    // Declined: nothing is written.
+    std::filesystem::remove(beside);
+    panel.popups.answerConfirm(0);
+    OfferTrafficBeside(ctx, hwInfo);
+    EXPECT_FALSE(std::filesystem::exists(beside));
+}
+
+}  // namespace
+}  // namespace qv::test
