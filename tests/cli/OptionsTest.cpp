@@ -270,12 +270,13 @@ TEST(CliJson, EscapesWhatJsonRequiresAndReplacesBrokenUtf8) {
               "b\xEF\xBF\xBD\xEF\xBF\xBD\"");
     EXPECT_EQ(JsonString("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
 
-    JsonObject inner;
-    inner.add("onTime", 500);
-    JsonObject o;
-    o.add("ok", true).add("n", std::int64_t{-3}).add("p", inner).addNull("v");
-    o.add("lines", std::vector<std::string>{"a", "b"});
-    EXPECT_EQ(o.text(),
+    Json o = Json::object();
+    o["ok"] = true;
+    o["n"] = std::int64_t{-3};
+    o["p"] = Json{{"onTime", 500}};
+    o["v"] = nullptr;
+    o["lines"] = std::vector<std::string>{"a", "b"};
+    EXPECT_EQ(JsonText(o),
               "{\"ok\":true,\"n\":-3,\"p\":{\"onTime\":500},\"v\":null,"
               "\"lines\":[\"a\",\"b\"]}");
 }
