@@ -20,12 +20,16 @@ RecordFile::~RecordFile() {
 }
 
 std::string RecordFile::open(const std::string& path) {
-    // Non-blocking, so that a FIFO in its place is refused instead of waiting for a reader.
+    // A FIFO or a device in its place is refused before it is opened, and the open does not
+    // block, should one appear in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return "not a regular file";
+    }
     fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd_ < 0) {
         return std::strerror(errno);
     }
-    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
