@@ -373,7 +373,15 @@ class Runner {
             const bool ipv6 = o_.host.find(':') != std::string::npos;
             return (ipv6 ? "[" + o_.host + "]" : o_.host) + ":" + std::to_string(o_.tcpPort);
         }
-        return o_.comDevice.empty() ? ctx_.serial.describeCom(o_.comPort).device : o_.comDevice;
+        if (o_.comDevice.empty()) {
+            const std::string device = ctx_.serial.describeCom(o_.comPort).device;
+            return device.empty() ? "COM" + std::to_string(o_.comPort) : device;
+        }
+        // A /dev/serial/by-id link is recorded as the device it leads to; the link itself goes
+        // into stableName.
+        std::error_code ec;
+        const std::filesystem::path device = std::filesystem::canonical(o_.comDevice, ec);
+        return ec ? o_.comDevice : device.string();
     }
 
     // The serial device's name in /dev/serial/by-id, which stays with the adapter when the

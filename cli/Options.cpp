@@ -173,6 +173,8 @@ class Parser {
     void define() {
         app_.set_help_flag();
         app_.allow_extras();
+        // One command a line: a second command's name is an argument too many.
+        app_.require_subcommand(0, 1);
         app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         app_.add_flag("-h,--help", o().help);
         app_.add_flag("--version", o().version);

@@ -243,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--serial", "1", "identify", "--store"},
                 "--store belongs to set-baud"},
         BadCase{"ExtraArgument", {"--tcp", "h", "identify", "now"}, "unexpected argument \"now\""},
+        BadCase{"TwoCommands", {"--tcp", "h", "get", "send"}, "unexpected argument \"send\""},
         BadCase{"PortsWithLink",
                 {"--tcp", "h", "ports"},
                 "ports lists this PC's serial ports and needs no link"},
