@@ -1,7 +1,10 @@
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/QtProgram.h"
+#include "core/Version.h"
 #include "ui/StartUp.h"
 
 namespace {
@@ -20,6 +23,13 @@ void startUpMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that it needs no window system.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quorvane-panel %s (%s)\n", QV_VERSION, qv::kPanelVersion);
+            return 0;
+        }
+    }
     defaultMessageHandler = qInstallMessageHandler(startUpMessageHandler);
     QApplication app(argc, argv);
     qInstallMessageHandler(defaultMessageHandler);

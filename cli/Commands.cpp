@@ -1,11 +1,15 @@
 #include "cli/Commands.h"
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "cli/Json.h"
 #include "cli/Options.h"
+#include "cli/Record.h"
 #include "files/FileCommon.h"
 #include "files/HwInfoFile.h"
 #include "files/ParameterFile.h"
@@ -34,6 +38,25 @@ constexpr BilingualText kBaudrateText{"Baudrate: ", "Baud rate: "};
 constexpr BilingualText kStoredText{"Parameter im EEPROM gespeichert.",
                                     "Parameters stored in the EEPROM."};
 
+constexpr BilingualText kMismatchText{"Aus dem EEPROM zurückgelesen weicht vom Gesendeten ab:",
+                                      "Read back from the EEPROM differs from what was sent:"};
+constexpr BilingualText kReadLabel{"gelesen", "read"};
+constexpr BilingualText kRecordNotWritableText{"Protokoll kann nicht geschrieben werden: ",
+                                               "Cannot write the record: "};
+constexpr BilingualText kNotARecordLine{"Keine Protokollzeile: Zeile ", "Not a record line: line "};
+constexpr BilingualText kRecordsLabel{"Einträge: ", "Records: "};
+constexpr BilingualText kSensorsLabel{"Sensoren: ", "Sensors: "};
+constexpr BilingualText kPassedLabel{"Bestanden: ", "Passed: "};
+constexpr BilingualText kFailedLabel{"Nicht bestanden: ", "Failed: "};
+constexpr BilingualText kRepeatedLabel{
+    "Seriennummern mehrfach, mit anderem Ergebnis oder an anderem Anschluss:",
+    "Serial numbers recorded twice, with other results or on other links:"};
+constexpr BilingualText kOnLabel{" an ", " on "};
+constexpr BilingualText kPerHourLabel{"Sensoren pro Stunde: ", "Sensors per hour: "};
+
+// Where udev names serial adapters by their maker, model and serial number.
+constexpr const char* kSerialByIdDir = "/dev/serial/by-id";
+
 // The JSON name of each item of kParameterItems, in the same order.
 constexpr std::array<const char*, kParameterItems.size()> kJsonKeys = {"controlMode", "onTime",
                                                                        "offTime", "outs"};
@@ -47,10 +70,10 @@ bool sameSet(const ParameterSet& a, const ParameterSet& b) {
     return true;
 }
 
-JsonObject setJson(const ParameterSet& set) {
-    JsonObject o;
+Json setJson(const ParameterSet& set) {
+    Json o = Json::object();
     for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
-        o.add(kJsonKeys[i], static_cast<int>(set.*kParameterItems[i].field));
+        o[kJsonKeys[i]] = static_cast<int>(set.*kParameterItems[i].field);
     }
     return o;
 }
@@ -99,6 +122,12 @@ class Runner {
             case Command::SetBaud:
                 code = setBaud();
                 break;
+            case Command::Provision:
+                code = provision();
+                break;
+            case Command::Summary:
+                code = summary();
+                break;
             case Command::None:
                 break;
         }
@@ -130,9 +159,9 @@ class Runner {
         const ConnectResult result =
             TryToConnect(ctx_, chosenLink(static_cast<std::uint16_t>(o_.baudIndex)));
         if (result == ConnectResult::Connected || result == ConnectResult::ParametersNotRead) {
-            json_.add("firmware", ctx_.link.FirmwareId);
-            json_.add("name", ctx_.link.SensorName);
-            json_.add("serialNumber", static_cast<int>(ctx_.link.SerialNumber));
+            json_["firmware"] = ctx_.link.FirmwareId;
+            json_["name"] = ctx_.link.SensorName;
+            json_["serialNumber"] = static_cast<int>(ctx_.link.SerialNumber);
         }
         return result;
     }
@@ -153,7 +182,7 @@ class Runner {
     int ports() {
         std::vector<int> numbers;
         ctx_.serial.locateCom(numbers, kMaxListedComPorts);
-        std::vector<JsonObject> list;
+        Json list = Json::array();
         for (const int n : numbers) {
             const SerialPortDetails d = ctx_.serial.describeCom(n);
             char ids[16] = "-";
@@ -165,15 +194,18 @@ class Runner {
             result("COM" + std::to_string(n) + "\t" + field(d.device) + "\t" +
                    field(d.description) + "\t" + field(d.manufacturer) + "\t" + ids + "\t" +
                    field(d.serialNumber) + "\t" + field(d.stableName));
-            JsonObject p;
-            p.add("number", n).add("device", d.device).add("description", d.description);
-            p.add("manufacturer", d.manufacturer);
-            d.vendorId >= 0 ? p.add("vendorId", d.vendorId) : p.addNull("vendorId");
-            d.productId >= 0 ? p.add("productId", d.productId) : p.addNull("productId");
-            p.add("serialNumber", d.serialNumber).add("stableName", d.stableName);
+            Json p = Json::object();
+            p["number"] = n;
+            p["device"] = d.device;
+            p["description"] = d.description;
+            p["manufacturer"] = d.manufacturer;
+            p["vendorId"] = d.vendorId >= 0 ? Json(d.vendorId) : Json();
+            p["productId"] = d.productId >= 0 ? Json(d.productId) : Json();
+            p["serialNumber"] = d.serialNumber;
+            p["stableName"] = d.stableName;
             list.push_back(p);
         }
-        json_.add("ports", list);
+        json_["ports"] = list;
         return kExitDone;
     }
 
@@ -183,7 +215,7 @@ class Runner {
             return exitCodeOf(r);
         }
         const FirmwareIdentity id = SplitFirmwareId(ctx_.link.FirmwareId);
-        json_.add("version", id.version());
+        json_["version"] = id.version();
         result(id.shown());
         result(kSensorLabel + ctx_.link.SensorName);
         result(text(kSerialNumberLabel) + std::to_string(ctx_.link.SerialNumber));
@@ -191,7 +223,7 @@ class Runner {
     }
 
     int get() {
-        json_.add("from", memoryName(o_.memory));
+        json_["from"] = memoryName(o_.memory);
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
@@ -201,11 +233,11 @@ class Runner {
             return kExitLinkFailure;
         }
         const ParameterSet set = ctx_.parameterSet;
-        json_.add("parameters", setJson(set));
-        json_.add("reset", reset);
+        json_["parameters"] = setJson(set);
+        json_["reset"] = reset;
         printSet(set);
         if (!o_.outputFile.empty()) {
-            json_.add("file", o_.outputFile);
+            json_["file"] = o_.outputFile;
             const int written = WriteParameterFile(o_.outputFile, set);
             if (written != 0) {
                 note(WriteFailureText(ctx_.app.language, o_.outputFile, written));
@@ -238,15 +270,15 @@ class Runner {
     }
 
     int send() {
-        json_.add("to", memoryName(o_.memory));
+        json_["to"] = memoryName(o_.memory);
         if (!o_.inputFile.empty()) {
-            json_.add("file", o_.inputFile);
+            json_["file"] = o_.inputFile;
         }
         ParameterSet sent;
         if (const int refused = parametersToSend(sent); refused != kExitDone) {
             return refused;
         }
-        json_.add("sent", setJson(sent));
+        json_["sent"] = setJson(sent);
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
@@ -262,9 +294,9 @@ class Runner {
         }
         const ParameterSet now = ctx_.parameterSet;
         const bool kept = resetOnWrite == 0 && resetOnRead == 0 && sameSet(sent, now);
-        json_.add("readBack", setJson(now));
-        json_.add("kept", kept);
-        json_.add("reset", resetOnWrite + resetOnRead);
+        json_["readBack"] = setJson(now);
+        json_["kept"] = kept;
+        json_["reset"] = resetOnWrite + resetOnRead;
         printSet(now);
         if (kept) {
             result(text(kKeptText));
@@ -283,7 +315,7 @@ class Runner {
     }
 
     int hwInfo() {
-        json_.add("file", o_.outputFile);
+        json_["file"] = o_.outputFile;
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
@@ -302,7 +334,7 @@ class Runner {
 
     int setBaud() {
         const long rate = BaudRateForIndex(o_.newBaudIndex);
-        json_.add("baudRate", static_cast<std::int64_t>(rate));
+        json_["baudRate"] = static_cast<std::int64_t>(rate);
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
@@ -312,7 +344,7 @@ class Runner {
         }
         result(text(kBaudrateText) + std::to_string(rate));
         if (!o_.store) {
-            json_.add("stored", false);
+            json_["stored"] = false;
             if (!o_.quiet) {
                 for (const std::string& line : SplitLines(text(kConfirmBaudrateText))) {
                     note(line);
@@ -330,17 +362,224 @@ class Runner {
         if (reset < 0) {
             return kExitLinkFailure;
         }
-        json_.add("stored", true);
+        json_["stored"] = true;
         result(text(kStoredText));
         return reset > 0 ? kExitParametersReset : kExitDone;
+    }
+
+    // The link as the record names it: host:port, or the serial device.
+    std::string linkName() {
+        if (o_.link == LinkKind::Tcp) {
+            const bool ipv6 = o_.host.find(':') != std::string::npos;
+            return (ipv6 ? "[" + o_.host + "]" : o_.host) + ":" + std::to_string(o_.tcpPort);
+        }
+        if (o_.comDevice.empty()) {
+            const std::string device = ctx_.serial.describeCom(o_.comPort).device;
+            return device.empty() ? "COM" + std::to_string(o_.comPort) : device;
+        }
+        // A /dev/serial/by-id link is recorded as the device it leads to; the link itself goes
+        // into stableName.
+        std::error_code ec;
+        const std::filesystem::path device = std::filesystem::canonical(o_.comDevice, ec);
+        return ec ? o_.comDevice : device.string();
+    }
+
+    // The serial device's name in /dev/serial/by-id, which stays with the adapter when the
+    // system numbers its ports anew; null over TCP or when it has none.
+    Json stableLinkName() {
+        if (o_.link != LinkKind::Serial) {
+            return Json();
+        }
+        if (o_.comDevice.empty()) {
+            const std::string stable = ctx_.serial.describeCom(o_.comPort).stableName;
+            return stable.empty() ? Json() : Json(stable);
+        }
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        if (fs::path(o_.comDevice).parent_path() == kSerialByIdDir) {
+            return o_.comDevice;
+        }
+        for (fs::directory_iterator it(kSerialByIdDir, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::error_code same;
+            if (fs::equivalent(it->path(), o_.comDevice, same) && !same) {
+                return it->path().string();
+            }
+        }
+        return Json();
+    }
+
+    // One sensor of a line: what its EEPROM held, the file's values written and stored, the
+    // EEPROM read back and compared; then the record's line. The record is opened first, so that
+    // a sensor is never provisioned without a trace.
+    int provision() {
+        const auto started = std::chrono::steady_clock::now();
+        const auto startedAt = std::chrono::system_clock::now();
+        json_["file"] = o_.inputFile;
+        json_["record"] = o_.recordFile;
+        RecordFile record;
+        if (const std::string why = record.open(o_.recordFile); !why.empty()) {
+            note(text(kRecordNotWritableText) + o_.recordFile + " (" + why + ")");
+            return kExitFileFailure;
+        }
+        Json entry = Json::object();
+        entry["time"] = IsoUtc(startedAt);
+        entry["link"] = linkName();
+        entry["stableName"] = stableLinkName();
+        Json values = Json::object();
+        std::vector<std::string> resetItems;
+        const int code = provisionSteps(values, resetItems);
+        const char* outcome = "failed";
+        if (code == kExitDone) {
+            outcome = "ok";
+        } else if (code == kExitParametersReset) {
+            outcome = "reset-by-sensor";
+        } else if (code == kExitReadBackDiffers) {
+            outcome = "mismatch";
+        } else if (code == kExitFirmwareRefused) {
+            outcome = "refused-firmware";
+        }
+        for (const char* key : {"firmware", "name", "serialNumber"}) {
+            entry[key] = json_.contains(key) ? json_[key] : Json();
+        }
+        if (code == kExitFirmwareRefused && !ctx_.link.FirmwareId.empty()) {
+            entry["firmware"] = ctx_.link.FirmwareId;
+        }
+        for (const char* key : {"before", "sent", "readBack"}) {
+            entry[key] = values.contains(key) ? values[key] : Json();
+        }
+        entry["result"] = outcome;
+        entry["reset"] = resetItems;
+        entry["report"] = code == kExitDone ? std::vector<std::string>{} : report();
+        entry["exitCode"] = code;
+        entry["durationMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count();
+        json_["result"] = outcome;
+        if (const std::string why = record.append(JsonText(entry)); !why.empty()) {
+            note(text(kRecordNotWritableText) + o_.recordFile + " (" + why + ")");
+            return code == kExitDone ? static_cast<int>(kExitFileFailure) : code;
+        }
+        return code;
+    }
+
+    int provisionSteps(Json& values, std::vector<std::string>& resetItems) {
+        ParameterSet sent;
+        if (const int refused = parametersToSend(sent); refused != kExitDone) {
+            return refused;
+        }
+        if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
+            return exitCodeOf(r);
+        }
+        ctx_.app.memoryTarget = MemoryTarget::Eeprom;
+        if (ReadParameterSet(ctx_) < 0) {
+            return kExitLinkFailure;
+        }
+        values["before"] = setJson(ctx_.parameterSet);
+        json_["before"] = values["before"];
+        values["sent"] = setJson(sent);
+        json_["sent"] = values["sent"];
+        const int resetOnWrite = WriteParameterSet(ctx_, sent);
+        if (resetOnWrite < 0) {
+            return kExitLinkFailure;
+        }
+        const int resetOnRead = ReadParameterSet(ctx_);
+        if (resetOnRead < 0) {
+            return kExitLinkFailure;
+        }
+        const ParameterSet now = ctx_.parameterSet;
+        values["readBack"] = setJson(now);
+        json_["readBack"] = values["readBack"];
+        printSet(now);
+        std::string changes;
+        for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
+            const ParameterItem& item = kParameterItems[i];
+            if (sent.*item.field != now.*item.field) {
+                resetItems.push_back(kJsonKeys[i]);
+                changes += std::string(" ") + item.tag + " (" + text(kSentLabel) + " " +
+                           std::to_string(sent.*item.field) + ", " +
+                           text(resetOnWrite + resetOnRead > 0 ? kNowLabel : kReadLabel) + " " +
+                           std::to_string(now.*item.field) + ")";
+            }
+        }
+        json_["reset"] = resetItems;
+        if (changes.empty()) {
+            result(text(kKeptText));
+            return kExitDone;
+        }
+        // A value that differs without the sensor's word for it is no plausibility reset: the
+        // EEPROM did not keep what it was given.
+        if (resetOnWrite + resetOnRead > 0) {
+            result(text(kResetText) + changes);
+            return kExitParametersReset;
+        }
+        resetItems.clear();
+        json_["reset"] = resetItems;
+        result(text(kMismatchText) + changes);
+        return kExitReadBackDiffers;
+    }
+
+    int summary() {
+        json_["record"] = o_.recordFile;
+        std::ifstream in(o_.recordFile, std::ios::binary);
+        std::error_code ec;
+        if (!in || std::filesystem::is_directory(o_.recordFile, ec)) {
+            note(text(kCannotReadText) + o_.recordFile);
+            return kExitFileFailure;
+        }
+        const RecordSummary s = SummarizeRecord(in);
+        int failed = 0;
+        Json failures = Json::object();
+        for (const auto& [kind, count] : s.failures) {
+            failed += count;
+            failures[kind] = count;
+        }
+        result(text(kRecordsLabel) + std::to_string(s.records));
+        result(text(kSensorsLabel) + std::to_string(s.sensors));
+        result(text(kPassedLabel) + std::to_string(s.passed));
+        result(text(kFailedLabel) + std::to_string(failed));
+        for (const auto& [kind, count] : s.failures) {
+            result("  " + kind + ": " + std::to_string(count));
+        }
+        Json repeated = Json::array();
+        if (!s.repeated.empty()) {
+            result(text(kRepeatedLabel));
+        }
+        for (const auto& [serial, entries] : s.repeated) {
+            std::string line = "  " + std::to_string(serial) + ":";
+            Json records = Json::array();
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                line +=
+                    (i == 0 ? " " : ", ") + entries[i].result + text(kOnLabel) + entries[i].link;
+                records.push_back(Json{{"result", entries[i].result}, {"link", entries[i].link}});
+            }
+            result(line);
+            repeated.push_back(Json{{"serialNumber", serial}, {"records", records}});
+        }
+        const long perHour = s.sensorsPerHour ? std::lround(*s.sensorsPerHour) : 0;
+        result(text(kPerHourLabel) + (s.sensorsPerHour ? std::to_string(perHour) : "-"));
+        json_["records"] = s.records;
+        json_["sensors"] = s.sensors;
+        json_["passed"] = s.passed;
+        json_["failed"] = failed;
+        json_["failures"] = failures;
+        json_["repeated"] = repeated;
+        json_["sensorsPerHour"] = s.sensorsPerHour ? Json(perHour) : Json();
+        json_["unreadableLines"] = s.unreadableLines;
+        for (const int line : s.unreadableLines) {
+            note(text(kNotARecordLine) + std::to_string(line));
+        }
+        return s.unreadableLines.empty() ? kExitDone : kExitFileFailure;
     }
 
     // The report: what the status box and the pop-ups said during the run, then this program's
     // own lines. On failure it goes to stderr; with --json it is part of the object.
     std::vector<std::string> report() {
-        std::vector<std::string> lines = op_.takeStatusLines();
+        const std::vector<std::string> status = op_.takeStatusLines();
         const std::vector<std::string> messages = op_.takeMessageLines();
-        lines.insert(lines.end(), messages.begin(), messages.end());
+        transcript_.insert(transcript_.end(), status.begin(), status.end());
+        transcript_.insert(transcript_.end(), messages.begin(), messages.end());
+        std::vector<std::string> lines = transcript_;
         lines.insert(lines.end(), notes_.begin(), notes_.end());
         return lines;
     }
@@ -348,12 +587,15 @@ class Runner {
     int finish(int code) {
         const std::vector<std::string> lines = report();
         if (o_.json) {
-            JsonObject object;
-            object.add("command", o_.commandName)
-                .add("ok", code == kExitDone)
-                .add("exitCode", code);
-            object.append(json_).add("report", lines);
-            out_ << object.text() << '\n';
+            Json object = Json::object();
+            object["command"] = o_.commandName;
+            object["ok"] = code == kExitDone;
+            object["exitCode"] = code;
+            for (const auto& [key, value] : json_.items()) {
+                object[key] = value;
+            }
+            object["report"] = lines;
+            out_ << JsonText(object) << '\n';
         }
         // On success only this program's own advice is worth a line; the transcript is the
         // log of what went right.
@@ -373,8 +615,9 @@ class Runner {
     const Options& o_;
     std::ostream& out_;
     std::ostream& err_;
-    JsonObject json_;
+    Json json_ = Json::object();
     std::vector<std::string> notes_;
+    std::vector<std::string> transcript_;  // what the operator was told, taken so far
 };
 
 }  // namespace
@@ -386,12 +629,14 @@ int Run(Context& ctx, CliOperator& op, const std::vector<std::string>& args, int
     auto usageError = [&](const std::string& error) {
         err << "quorvane-cli: " << error << '\n';
         if (o.json) {
-            JsonObject object;
+            Json object = Json::object();
             if (!o.commandName.empty()) {
-                object.add("command", o.commandName);
+                object["command"] = o.commandName;
             }
-            object.add("ok", false).add("exitCode", static_cast<int>(kExitUsage));
-            out << object.add("error", error).text() << '\n';
+            object["ok"] = false;
+            object["exitCode"] = static_cast<int>(kExitUsage);
+            object["error"] = error;
+            out << JsonText(object) << '\n';
         }
         return static_cast<int>(kExitUsage);
     };
@@ -399,14 +644,22 @@ int Run(Context& ctx, CliOperator& op, const std::vector<std::string>& args, int
         return usageError(parsed.error);
     }
     if (o.help) {
-        out << UsageText();
+        out << (o.command == Command::None ? std::string(UsageText())
+                                           : CommandUsageText(o.commandName));
+        return kExitDone;
+    }
+    if (o.version) {
+        out << VersionText();
         return kExitDone;
     }
     // A file that is there but cannot be read is a file failure, found when it is read.
     std::error_code ec;
-    if (o.command == Command::Send && !o.inputFile.empty() &&
+    if ((o.command == Command::Send || o.command == Command::Provision) && !o.inputFile.empty() &&
         !std::filesystem::exists(o.inputFile, ec)) {
         return usageError("no such file: " + o.inputFile);
+    }
+    if (o.command == Command::Summary && !std::filesystem::exists(o.recordFile, ec)) {
+        return usageError("no such file: " + o.recordFile);
     }
     return Runner(ctx, op, o, out, err).run();
 }

@@ -1,5 +1,6 @@
 #include "cli/Json.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace qv::cli {
@@ -43,95 +44,88 @@ std::size_t utf8Length(const std::string& s, std::size_t i) {
     return n;
 }
 
-}  // namespace
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
+// nlohmann-json's own replacement puts one U+FFFD for a cut sequence; a byte each tells the
+// reader how much was lost, and is what the output has always held.
+std::string validUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
         const std::size_t n = utf8Length(text, i);
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             ++i;
-            continue;
-        }
-        if (n > 1) {
-            out.append(text, i, n);
-        } else if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-            out += escaped;
         } else {
-            out += static_cast<char>(c);
+            out.append(text, i, n);
+            i += n;
         }
-        i += n;
     }
-    return out + "\"";
+    return out;
 }
 
-JsonObject& JsonObject::raw(const std::string& key, const std::string& json) {
-    if (!members_.empty()) {
-        members_ += ",";
+Json withValidStrings(const Json& value) {
+    if (value.is_string()) {
+        return validUtf8(value.get_ref<const std::string&>());
     }
-    members_ += JsonString(key) + ":" + json;
-    return *this;
-}
-
-JsonObject& JsonObject::add(const std::string& key, const std::string& value) {
-    return raw(key, JsonString(value));
-}
-
-JsonObject& JsonObject::add(const std::string& key, const char* value) {
-    return raw(key, JsonString(value));
-}
-
-JsonObject& JsonObject::add(const std::string& key, std::int64_t value) {
-    return raw(key, std::to_string(value));
-}
-
-JsonObject& JsonObject::add(const std::string& key, bool value) {
-    return raw(key, value ? "true" : "false");
-}
-
-JsonObject& JsonObject::add(const std::string& key, const JsonObject& value) {
-    return raw(key, value.text());
-}
-
-JsonObject& JsonObject::add(const std::string& key, const std::vector<std::string>& values) {
-    std::string json = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        json += (i == 0 ? "" : ",") + JsonString(values[i]);
+    if (value.is_array()) {
+        Json array = Json::array();
+        for (const Json& element : value) {
+            array.push_back(withValidStrings(element));
+        }
+        return array;
     }
-    return raw(key, json + "]");
-}
-
-JsonObject& JsonObject::add(const std::string& key, const std::vector<JsonObject>& values) {
-    std::string json = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        json += (i == 0 ? "" : ",") + values[i].text();
+    if (value.is_object()) {
+        Json object = Json::object();
+        for (const auto& [key, member] : value.items()) {
+            object[validUtf8(key)] = withValidStrings(member);
+        }
+        return object;
     }
-    return raw(key, json + "]");
+    return value;
 }
 
-JsonObject& JsonObject::append(const JsonObject& other) {
-    if (!other.members_.empty()) {
-        members_ += (members_.empty() ? "" : ",") + other.members_;
+// nlohmann-json writes \b and \f as such, other control characters with lower-case digits, and
+// DEL as it is; this writes all of them \uXXXX in upper case. Only string contents carry
+// escapes or a DEL byte, so the text can be walked escape by escape.
+std::string upperCaseEscapes(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '\x7F') {
+            out += "\\u007F";
+        } else if (c != '\\' || i + 1 >= json.size()) {
+            out += c;
+        } else if (json[i + 1] == 'b') {
+            out += "\\u0008";
+            ++i;
+        } else if (json[i + 1] == 'f') {
+            out += "\\u000C";
+            ++i;
+        } else if (json[i + 1] == 'u' && i + 5 < json.size()) {
+            out += "\\u";
+            for (std::size_t k = i + 2; k < i + 6; ++k) {
+                const char d = json[k];
+                out += d >= 'a' && d <= 'f' ? static_cast<char>(d - 'a' + 'A') : d;
+            }
+            i += 5;
+        } else {
+            out += c;
+            out += json[i + 1];
+            ++i;
+        }
     }
-    return *this;
+    return out;
 }
 
-JsonObject& JsonObject::addNull(const std::string& key) {
-    return raw(key, "null");
+}  // namespace
+
+std::string JsonText(const Json& value) {
+    return upperCaseEscapes(
+        withValidStrings(value).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+}
+
+std::string JsonString(const std::string& text) {
+    return JsonText(Json(text));
 }
 
 }  // namespace qv::cli

@@ -1,34 +1,17 @@
 #pragma once
 
-#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 namespace qv::cli {
 
-// A JSON text built member by member, in the order given. Strings are escaped as JSON requires;
-// bytes that are not valid UTF-8 become U+FFFD, so the output always parses.
-class JsonObject {
-  public:
-    JsonObject& add(const std::string& key, const std::string& value);
-    JsonObject& add(const std::string& key, const char* value);
-    JsonObject& add(const std::string& key, std::int64_t value);
-    JsonObject& add(const std::string& key, int value) { return add(key, std::int64_t{value}); }
-    JsonObject& add(const std::string& key, bool value);
-    JsonObject& add(const std::string& key, const JsonObject& value);
-    JsonObject& add(const std::string& key, const std::vector<std::string>& values);
-    JsonObject& add(const std::string& key, const std::vector<JsonObject>& values);
-    // A member that is present with the value null.
-    JsonObject& addNull(const std::string& key);
-    // The members of `other`, after this one's.
-    JsonObject& append(const JsonObject& other);
+// Members keep the order they were added in: scripts and tests read the output as text.
+using Json = nlohmann::ordered_json;
 
-    std::string text() const { return "{" + members_ + "}"; }
-
-  private:
-    JsonObject& raw(const std::string& key, const std::string& json);
-    std::string members_;
-};
+// `value` as one line of JSON text, without spaces. Bytes of a string that are not valid UTF-8
+// become U+FFFD, one for each byte, so the output always parses. Control characters are written
+// \uXXXX with upper-case digits, as the tool has always written them.
+std::string JsonText(const Json& value);
 
 // `text` as a JSON string literal, quotes included.
 std::string JsonString(const std::string& text);

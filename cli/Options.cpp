@@ -1,9 +1,12 @@
 #include "cli/Options.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
+#include "core/Version.h"
 #include "link/SerialLink.h"
 
 namespace qv::cli {
@@ -62,37 +65,93 @@ bool isGerman(const char* locale) {
 struct CommandName {
     const char* name;
     Command command;
+    // What COMMAND --help shows beside the general text: its synopsis and what it does.
+    const char* help;
 };
-constexpr std::array<CommandName, 6> kCommands = {{
-    {"ports", Command::Ports},
-    {"identify", Command::Identify},
-    {"get", Command::Get},
-    {"send", Command::Send},
-    {"hwinfo", Command::HwInfo},
-    {"set-baud", Command::SetBaud},
+constexpr std::array<CommandName, 8> kCommands = {{
+    {"ports", Command::Ports,
+     "ports\n  The serial ports present: number, device, description, maker, USB vendor:product\n"
+     "  id, serial number, stable /dev/serial/by-id name. Needs no link.\n"},
+    {"identify", Command::Identify,
+     "identify\n  The handshake: firmware identity, name, serial number.\n"},
+    {"get", Command::Get,
+     "get [--from ram|eeprom] [-o FILE]\n  Reads the parameters and prints them; -o saves them "
+     "as a parameter file.\n"},
+    {"send", Command::Send,
+     "send [--to ram|eeprom] [--force] FILE\n"
+     "send [--to ram|eeprom] --mode M --on MS --off MS --outs MASK\n"
+     "  Writes the parameters of a parameter file, or the four values (0-65535 each, decimal\n"
+     "  or 0x hex), then reads them back and says whether the sensor kept them.\n"},
+    {"hwinfo", Command::HwInfo, "hwinfo -o FILE\n  Saves the hardware info file for support.\n"},
+    {"set-baud", Command::SetBaud,
+     "set-baud RATE [--store]\n  Changes the sensor's serial rate and connects again at it; "
+     "--store then sends the\n  parameters to the EEPROM so that the sensor keeps the rate.\n"},
+    {"provision", Command::Provision,
+     "provision FILE --record RECORD\n"
+     "  Reads the EEPROM (what the sensor held before), writes the parameter file's values and\n"
+     "  stores them in the EEPROM, reads the EEPROM back and compares it value by value with\n"
+     "  what was sent. Appends one JSON line to RECORD (created when missing): time, link,\n"
+     "  firmware, name, serial number, the values before, sent and read back, the result (ok,\n"
+     "  reset-by-sensor, mismatch, refused-firmware, failed), exit code and duration. Many\n"
+     "  runs may append to one RECORD at once. A RECORD that cannot be written is an error\n"
+     "  before the sensor is touched. Ends with 6 when the values read back differ.\n"},
+    {"summary", Command::Summary,
+     "summary RECORD\n"
+     "  Reads a provisioning record: how many sensors, how many passed, the failures by kind,\n"
+     "  serial numbers recorded twice with different results or on different links, and\n"
+     "  sensors per hour over the run. Needs no link.\n"},
 }};
+
+// The flags, which take no value; CLI11 would read "--json=yes" as a yes.
+constexpr std::array<const char*, 7> kFlags = {"--help",  "--json",    "--quiet", "--force",
+                                               "--store", "--version", "-q"};
 
 class Parser {
   public:
     Parser(const std::vector<std::string>& args, int language) : args_(args) {
         result_.options.language = language;
+        define();
     }
 
     ParseResult run() {
-        // On past a mistake, so that --json and the command still count for its report.
-        bool optionsEnded = false;
-        for (i_ = 0; i_ < args_.size(); ++i_) {
-            const std::string& arg = args_[i_];
-            if (!optionsEnded && arg == "--") {
-                // What follows is taken as it is, so a file may be named "-x.ini".
-                optionsEnded = true;
-            } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-                option(arg);
-            } else {
-                positional(arg);
+        for (const std::string& arg : args_) {
+            if (arg == "--") {
+                break;
+            }
+            for (const char* flag : kFlags) {
+                if (arg.rfind(std::string(flag) + "=", 0) == 0) {
+                    fail("option " + std::string(flag) + " takes no value");
+                }
             }
         }
-        if (result_.error.empty() && !o().help) {
+        // CLI11 takes the arguments last first. It would take the argument after "--name="
+        // as the value, so an empty value given inline is passed as an argument of its own.
+        std::vector<std::string> given;
+        bool optionsEnded = false;
+        for (const std::string& arg : args_) {
+            optionsEnded = optionsEnded || arg == "--";
+            if (!optionsEnded && arg.size() > 3 && arg.rfind("--", 0) == 0 &&
+                arg.find('=') == arg.size() - 1) {
+                given.push_back(arg.substr(0, arg.size() - 1));
+                given.push_back("");
+            } else {
+                given.push_back(arg);
+            }
+        }
+        std::vector<std::string> reversed(given.rbegin(), given.rend());
+        try {
+            app_.parse(reversed);
+        } catch (const CLI::ArgumentMismatch&) {
+            // Only a value missing at the end is left to be a mismatch: the flags were checked
+            // above, and options keep their last value.
+            fail("option " + lastOptionName() + " needs a value");
+        } catch (const CLI::ParseError& e) {
+            fail(e.what());
+        }
+        noteCommand();
+        leftOver();
+        values();
+        if (result_.error.empty() && !o().help && !o().version) {
             check();
         }
         return result_;
@@ -107,17 +166,152 @@ class Parser {
         }
     }
 
-    // The value of the option at i_, from "--name=value" or the next argument.
-    std::optional<std::string> value(const std::string& name, const std::string& inlineValue,
-                                     bool hasInline) {
-        if (hasInline) {
-            return inlineValue;
+    CLI::Option* text(CLI::App& app, const std::string& names, std::string& target) {
+        return app.add_option(names, target)->expected(1);
+    }
+
+    void define() {
+        app_.set_help_flag();
+        app_.allow_extras();
+        // One command a line: a second command's name is an argument too many.
+        app_.require_subcommand(0, 1);
+        app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        app_.add_flag("-h,--help", o().help);
+        app_.add_flag("--version", o().version);
+        app_.add_flag("--json", o().json);
+        app_.add_flag("-q,--quiet", o().quiet);
+        app_.add_flag("--force", o().force);
+        app_.add_flag("--store", o().store);
+        tcp_ = text(app_, "--tcp", tcpText_);
+        serial_ = text(app_, "--serial", serialText_);
+        baud_ = text(app_, "--baud", baudText_);
+        lang_ = text(app_, "--lang", langText_);
+        from_ = text(app_, "--from", fromText_);
+        to_ = text(app_, "--to", toText_);
+        output_ = text(app_, "-o,--output", o().outputFile);
+        record_ = text(app_, "--record", o().recordFile);
+        mode_ = text(app_, "--mode", modeText_);
+        on_ = text(app_, "--on", onText_);
+        off_ = text(app_, "--off", offText_);
+        outs_ = text(app_, "--outs", outsText_);
+        for (const CommandName& c : kCommands) {
+            CLI::App* sub = app_.add_subcommand(c.name);
+            sub->set_help_flag();
+            sub->allow_extras();
+            sub->fallthrough();
+            if (c.command == Command::Send || c.command == Command::Provision) {
+                sub->add_option("file", o().inputFile);
+            } else if (c.command == Command::SetBaud) {
+                rate_ = sub->add_option("rate", rateText_);
+            } else if (c.command == Command::Summary) {
+                sub->add_option("record", o().recordFile);
+            }
+            subcommands_.push_back(sub);
         }
-        if (i_ + 1 >= args_.size()) {
-            fail("option " + name + " needs a value");
-            return std::nullopt;
+    }
+
+    // The name of the last option before a missing value, as given ("-o", not "--output").
+    std::string lastOptionName() const {
+        for (auto it = args_.rbegin(); it != args_.rend(); ++it) {
+            if (it->size() > 1 && (*it)[0] == '-') {
+                return *it;
+            }
         }
-        return args_[++i_];
+        return "";
+    }
+
+    // Which of an option's names the arguments used last.
+    std::string givenName(const std::vector<std::string>& names) const {
+        for (auto it = args_.rbegin(); it != args_.rend(); ++it) {
+            for (const std::string& name : names) {
+                if (*it == name || it->rfind(name + "=", 0) == 0) {
+                    return name;
+                }
+            }
+        }
+        return names.front();
+    }
+
+    void noteCommand() {
+        for (std::size_t i = 0; i < kCommands.size(); ++i) {
+            if (subcommands_[i]->parsed()) {
+                o().command = kCommands[i].command;
+                o().commandName = kCommands[i].name;
+                return;
+            }
+        }
+    }
+
+    // What CLI11 could not place: options nobody knows, a word that is no command, a word after
+    // the command's own arguments.
+    void leftOver() {
+        bool optionsEnded = false;
+        for (const std::string& arg : app_.remaining(true)) {
+            if (arg == "--" && !optionsEnded) {
+                // CLI11 leaves the end of the options among what it could not place.
+                optionsEnded = true;
+            } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+                fail("unknown option " + arg.substr(0, arg.find('=')));
+            } else if (o().command == Command::None) {
+                fail("unknown command \"" + arg + "\" (see --help)");
+            } else {
+                fail("unexpected argument \"" + arg + "\"");
+            }
+        }
+    }
+
+    // The values of the options, checked as they are taken.
+    void values() {
+        if (tcp_->count() > 0) {
+            tcp(tcpText_);
+        }
+        if (serial_->count() > 0) {
+            serial(serialText_);
+        }
+        if (baud_->count() > 0) {
+            if (const auto index = rate("--baud", baudText_)) {
+                o().baudIndex = *index;
+            }
+        }
+        if (lang_->count() > 0) {
+            if (langText_ == "de") {
+                o().language = LANGUAGE_GERMAN;
+            } else if (langText_ == "en") {
+                o().language = LANGUAGE_ENGLISH;
+            } else {
+                fail("option --lang takes de or en, not \"" + langText_ + "\"");
+            }
+        }
+        if (from_->count() > 0) {
+            o().memory = memory("--from", fromText_);
+        }
+        if (to_->count() > 0) {
+            o().memory = memory("--to", toText_);
+        }
+        if (output_->count() > 0 && o().outputFile.empty()) {
+            fail("option " + givenName({"-o", "--output"}) + " needs a file name");
+        }
+        if (record_->count() > 0 && o().recordFile.empty()) {
+            fail("option --record needs a file name");
+        }
+        const std::array<std::pair<CLI::Option*, std::optional<std::uint16_t>*>, 4> params = {{
+            {mode_, &o().mode},
+            {on_, &o().onTime},
+            {off_, &o().offTime},
+            {outs_, &o().outs},
+        }};
+        const std::array<const std::string*, 4> texts = {&modeText_, &onText_, &offText_,
+                                                         &outsText_};
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (params[i].first->count() > 0) {
+                *params[i].second = parameter(params[i].first->get_name(), *texts[i]);
+            }
+        }
+        if (rate_ != nullptr && rate_->count() > 0) {
+            if (const auto index = rate("set-baud", rateText_)) {
+                o().newBaudIndex = *index;
+            }
+        }
     }
 
     std::optional<std::uint16_t> parameter(const std::string& name, const std::string& text) {
@@ -230,121 +424,6 @@ class Parser {
         return static_cast<std::uint16_t>(index);
     }
 
-    void option(const std::string& arg) {
-        std::string name = arg;
-        std::string inlineValue;
-        bool hasInline = false;
-        if (arg.rfind("--", 0) == 0) {
-            if (const auto eq = arg.find('='); eq != std::string::npos) {
-                name = arg.substr(0, eq);
-                inlineValue = arg.substr(eq + 1);
-                hasInline = true;
-            }
-        }
-        auto flag = [&](bool& target) {
-            if (hasInline) {
-                fail("option " + name + " takes no value");
-            }
-            target = true;
-        };
-        if (name == "--help" || name == "-h") {
-            flag(o().help);
-        } else if (name == "--json") {
-            flag(o().json);
-        } else if (name == "--quiet" || name == "-q") {
-            flag(o().quiet);
-        } else if (name == "--force") {
-            flag(o().force);
-        } else if (name == "--store") {
-            flag(o().store);
-        } else if (auto v = std::optional<std::string>{}; name == "--tcp") {
-            if ((v = value(name, inlineValue, hasInline))) {
-                tcp(*v);
-            }
-        } else if (name == "--serial") {
-            if ((v = value(name, inlineValue, hasInline))) {
-                serial(*v);
-            }
-        } else if (name == "--baud") {
-            seen_.push_back(name);
-            if ((v = value(name, inlineValue, hasInline))) {
-                if (const auto index = rate("--baud", *v)) {
-                    o().baudIndex = *index;
-                }
-            }
-        } else if (name == "--lang") {
-            if ((v = value(name, inlineValue, hasInline))) {
-                if (*v == "de") {
-                    o().language = LANGUAGE_GERMAN;
-                } else if (*v == "en") {
-                    o().language = LANGUAGE_ENGLISH;
-                } else {
-                    fail("option --lang takes de or en, not \"" + *v + "\"");
-                }
-            }
-        } else if (name == "--from" || name == "--to") {
-            if ((v = value(name, inlineValue, hasInline))) {
-                o().memory = memory(name, *v);
-                seen_.push_back(name);
-            }
-        } else if (name == "-o" || name == "--output") {
-            if ((v = value(name, inlineValue, hasInline))) {
-                if (v->empty()) {
-                    fail("option " + name + " needs a file name");
-                }
-                o().outputFile = *v;
-                seen_.push_back("-o");
-            }
-        } else if (name == "--mode" || name == "--on" || name == "--off" || name == "--outs") {
-            if ((v = value(name, inlineValue, hasInline))) {
-                const auto p = parameter(name, *v);
-                auto& field = name == "--mode"  ? o().mode
-                              : name == "--on"  ? o().onTime
-                              : name == "--off" ? o().offTime
-                                                : o().outs;
-                field = p;
-                seen_.push_back("--mode/--on/--off/--outs");
-            }
-        } else {
-            fail("unknown option " + name);
-        }
-    }
-
-    void positional(const std::string& arg) {
-        if (o().command == Command::None) {
-            for (const CommandName& c : kCommands) {
-                if (arg == c.name) {
-                    o().command = c.command;
-                    o().commandName = c.name;
-                    return;
-                }
-            }
-            fail("unknown command \"" + arg + "\" (see --help)");
-            return;
-        }
-        if (o().command == Command::Send && o().inputFile.empty()) {
-            o().inputFile = arg;
-            return;
-        }
-        if (o().command == Command::SetBaud && !rateGiven_) {
-            if (const auto index = rate("set-baud", arg)) {
-                o().newBaudIndex = *index;
-                rateGiven_ = true;
-            }
-            return;
-        }
-        fail("unexpected argument \"" + arg + "\"");
-    }
-
-    bool seen(const std::string& name) const {
-        for (const std::string& s : seen_) {
-            if (s == name) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // What each command needs and accepts.
     void check() {
         const Options& opt = o();
@@ -353,15 +432,17 @@ class Parser {
             fail("no command given (see --help)");
             return;
         }
-        const bool fromOrTo = seen("--from") || seen("--to");
-        const bool params = seen("--mode/--on/--off/--outs");
+        const bool fromOrTo = from_->count() > 0 || to_->count() > 0;
+        const bool params = mode_->count() + on_->count() + off_->count() + outs_->count() > 0;
+        const bool rateGiven = rate_->count() > 0;
         if (fromOrTo && opt.command != Command::Get && opt.command != Command::Send) {
             fail("--from and --to belong to get and send");
-        } else if (opt.command == Command::Get && seen("--to")) {
+        } else if (opt.command == Command::Get && to_->count() > 0) {
             fail("get reads --from ram or eeprom");
-        } else if (opt.command == Command::Send && seen("--from")) {
+        } else if (opt.command == Command::Send && from_->count() > 0) {
             fail("send writes --to ram or eeprom");
-        } else if (seen("-o") && opt.command != Command::Get && opt.command != Command::HwInfo) {
+        } else if (output_->count() > 0 && opt.command != Command::Get &&
+                   opt.command != Command::HwInfo) {
             fail("-o belongs to get and hwinfo");
         } else if (params && opt.command != Command::Send) {
             fail("--mode, --on, --off and --outs belong to send");
@@ -369,6 +450,14 @@ class Parser {
             fail("--store belongs to set-baud");
         } else if (opt.force && opt.command != Command::Send) {
             fail("--force belongs to send");
+        } else if (record_->count() > 0 && opt.command != Command::Provision) {
+            fail("--record belongs to provision");
+        } else if (opt.command == Command::Provision && opt.inputFile.empty()) {
+            fail("provision needs a parameter file");
+        } else if (opt.command == Command::Provision && opt.recordFile.empty()) {
+            fail("provision needs --record RECORD");
+        } else if (opt.command == Command::Summary && opt.recordFile.empty()) {
+            fail("summary needs the RECORD file");
         } else if (opt.command == Command::Send && !opt.inputFile.empty() && params) {
             fail("send takes a parameter file or --mode, --on, --off and --outs, not both");
         } else if (opt.command == Command::Send && opt.inputFile.empty() &&
@@ -377,13 +466,16 @@ class Parser {
                         : "send needs a parameter file or --mode, --on, --off and --outs");
         } else if (opt.command == Command::HwInfo && opt.outputFile.empty()) {
             fail("hwinfo needs -o FILE");
-        } else if (opt.command == Command::SetBaud && !rateGiven_) {
+        } else if (opt.command == Command::SetBaud && !rateGiven) {
             fail("set-baud needs the new RATE");
         } else if (opt.command == Command::SetBaud && opt.link != LinkKind::Serial) {
             fail("set-baud changes the serial rate: give --serial");
-        } else if (seen("--baud") && opt.link != LinkKind::Serial) {
+        } else if (baud_->count() > 0 && opt.link != LinkKind::Serial) {
             fail("--baud belongs to --serial");
-        } else if (opt.command != Command::Ports && opt.link == LinkKind::None) {
+        } else if (opt.command == Command::Summary && opt.link != LinkKind::None) {
+            fail("summary reads a record and needs no link");
+        } else if (opt.command != Command::Ports && opt.command != Command::Summary &&
+                   opt.link == LinkKind::None) {
             fail(command + " needs a link: --tcp HOST[:PORT] or --serial N|DEVICE");
         } else if (opt.command == Command::Ports && opt.link != LinkKind::None) {
             fail("ports lists this PC's serial ports and needs no link");
@@ -391,10 +483,15 @@ class Parser {
     }
 
     const std::vector<std::string>& args_;
-    std::size_t i_ = 0;
     ParseResult result_;
-    std::vector<std::string> seen_;
-    bool rateGiven_ = false;
+    CLI::App app_{"", "quorvane-cli"};
+    std::vector<CLI::App*> subcommands_;
+    std::string tcpText_, serialText_, baudText_, langText_, fromText_, toText_, rateText_;
+    std::string modeText_, onText_, offText_, outsText_;
+    CLI::Option *tcp_ = nullptr, *serial_ = nullptr, *baud_ = nullptr, *lang_ = nullptr;
+    CLI::Option *from_ = nullptr, *to_ = nullptr, *output_ = nullptr, *record_ = nullptr;
+    CLI::Option *mode_ = nullptr, *on_ = nullptr, *off_ = nullptr, *outs_ = nullptr;
+    CLI::Option* rate_ = nullptr;
 };
 
 }  // namespace
@@ -454,12 +551,20 @@ Commands:
   set-baud RATE [--store]
                         changes the sensor's serial rate and connects again at it; --store then
                         sends the parameters to the EEPROM so that the sensor keeps the rate
+  provision FILE --record RECORD
+                        provisions one sensor: reads its EEPROM (what it held before), writes
+                        and stores the file's parameters, reads the EEPROM back and compares it
+                        value by value with what was sent; appends one JSON line to RECORD
+  summary RECORD        how many sensors a record holds, how many passed, the failures by kind,
+                        serial numbers recorded twice, sensors per hour
 
 Output:
   --lang de|en          language of the reports (default from the locale, else English)
   --json                one JSON object per command on stdout, also on failure
   -q, --quiet           print nothing but errors (with --json the object is still printed)
   -h, --help            this text
+  COMMAND --help        what that command takes and does
+  --version             the program's version
   --                    ends the options: what follows is a file name or rate as it is
 
 Exit codes:
@@ -469,7 +574,22 @@ Exit codes:
   3  the sensor's firmware is not this panel's version (refused)
   4  the sensor reset parameters in its plausibility check
   5  a file could not be read or written, or a parameter file was refused
+  6  provision: the values read back from the EEPROM differ from those sent
 )";
+}
+
+std::string CommandUsageText(const std::string& command) {
+    for (const CommandName& c : kCommands) {
+        if (command == c.name) {
+            return "Usage: quorvane-cli [options] " + std::string(c.help) +
+                   "\nThe link, the output options and the exit codes: quorvane-cli --help\n";
+        }
+    }
+    return UsageText();
+}
+
+std::string VersionText() {
+    return std::string("quorvane-cli ") + QV_VERSION + " (" + kPanelVersion + ")\n";
 }
 
 }  // namespace qv::cli

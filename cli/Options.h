@@ -18,9 +18,10 @@ enum ExitCode : int {
     kExitFirmwareRefused = 3,
     kExitParametersReset = 4,  // the sensor's plausibility check reset parameters
     kExitFileFailure = 5,      // a file could not be read or written
+    kExitReadBackDiffers = 6,  // provision: the EEPROM read back holds other values than sent
 };
 
-enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud };
+enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud, Provision, Summary };
 
 enum class LinkKind { None, Tcp, Serial };
 
@@ -31,6 +32,7 @@ struct Options {
     Command command = Command::None;
     std::string commandName;
     bool help = false;
+    bool version = false;
 
     LinkKind link = LinkKind::None;
     std::string host;
@@ -46,7 +48,8 @@ struct Options {
 
     MemoryTarget memory = MemoryTarget::Ram;  // get --from, send --to
     std::string outputFile;                   // -o
-    std::string inputFile;                    // send FILE
+    std::string inputFile;                    // send FILE, provision FILE
+    std::string recordFile;                   // provision --record, summary RECORD
     std::optional<std::uint16_t> mode, onTime, offTime, outs;
     std::uint16_t newBaudIndex = kDefaultBaudIndex;  // set-baud RATE
     bool store = false;
@@ -70,5 +73,11 @@ int BaudIndexForRate(long rate);
 
 // What --help prints.
 const char* UsageText();
+
+// What COMMAND --help prints; the general text for a name that is no command.
+std::string CommandUsageText(const std::string& command);
+
+// What --version prints.
+std::string VersionText();
 
 }  // namespace qv::cli

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
-          libx11-dev dpkg-dev file lintian)
+          libx11-dev dpkg-dev file lintian libcli11-dev nlohmann-json3-dev jq
+          bash-completion)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -516,6 +517,242 @@ TEST_F(CliRunTest, ALinkThatCannotBeOpenedEndsWithOne) {
               "{\"command\":\"identify\",\"ok\":false,\"exitCode\":1,\"report\":[\"Try to "
               "connect!\",\"Unable to establish connection\",\"Could not establish "
               "connection!\"]}\n");
+}
+
+// The parameter set a line sends, as the panel saves it.
+const char* const kLineFile =
+    "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE "
+    "V1.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 1200\r\nOFF TIME = "
+    "300\r\nOUTs = 19\r\n\r\n";
+
+// A record's lines with the clock's readings masked: the time as T, the duration as D.
+std::string masked(const std::string& record) {
+    static const std::regex time(
+        "\"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
+        "\\.[0-9]{3}Z\"");
+    static const std::regex duration("\"durationMs\":[0-9]+");
+    return std::regex_replace(std::regex_replace(record, time, "\"time\":\"T\""), duration,
+                              "\"durationMs\":D");
+}
+
+struct ProvisionCase {
+    const char* name;
+    QStringList sensor;
+    int exitCode;
+    std::string out;
+    // The record's line after "link":"127.0.0.1:PORT", with time and duration masked.
+    std::string record;
+    Requests requests;
+};
+
+class CliProvision : public CliRunTest, public ::testing::WithParamInterface<ProvisionCase> {};
+
+TEST_P(CliProvision, RecordsWhatTheSensorHeldWhatWasSentAndWhatCameBack) {
+    const ProvisionCase& c = GetParam();
+    startSensor(Link::Tcp, c.sensor);
+    ASSERT_FALSE(HasFatalFailure());
+    write(file("line.ini"), kLineFile);
+    const std::string record = file("line.jsonl");
+    // Earlier lines stay as they are.
+    write(record, "{\"earlier\":true}\n");
+
+    const CliRun r =
+        run(linkArguments(Link::Tcp) << "provision" << QString::fromStdString(file("line.ini"))
+                                     << "--record" << QString::fromStdString(record));
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(masked(read(record)), "{\"earlier\":true}\n{\"time\":\"T\",\"link\":\"127.0.0.1:" +
+                                        std::to_string(sensor->tcpPort()) + "\"," + c.record +
+                                        "\n");
+    EXPECT_EQ(sensor->requests(), c.requests);
+}
+
+// WriteRam of 2, 1200, 300, 19; the simulator checks the CRC and would answer a wrong one with
+// an error reply.
+const std::string kLineWritten = "55 01 00 00 08 00 78 2E 02 00 B0 04 2C 01 13 00";
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, CliProvision,
+    ::testing::Values(
+        ProvisionCase{
+            "Ok",
+            {"--eeprom", "1,700,100,21", "--serial", "1042"},
+            0,
+            "CONTROL MODE = 2\nON TIME = 1200\nOFF TIME = 300\nOUTs = 19\nKept by the sensor.\n",
+            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"serialNumber\":1042,\"before\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,"
+            "\"outs\":21},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
+            "\"readBack\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
+            "\"result\":\"ok\",\"reset\":[],\"report\":[],\"exitCode\":0,\"durationMs\":D}",
+            kHandshake +
+                Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
+        ProvisionCase{
+            "ResetBySensor",
+            {"--max-on-time", "1000"},
+            4,
+            "CONTROL MODE = 2\nON TIME = 500\nOFF TIME = 300\nOUTs = 19\nReset by the sensor's "
+            "plausibility check: ON TIME (sent 1200, now 500)\n",
+            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"serialNumber\":4711,\"before\":{\"controlMode\":0,\"onTime\":500,\"offTime\":1,"
+            "\"outs\":0},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
+            "\"readBack\":{\"controlMode\":2,\"onTime\":500,\"offTime\":300,\"outs\":19},"
+            "\"result\":\"reset-by-sensor\",\"reset\":[\"onTime\"],\"report\":[\"Try to "
+            "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Message!\","
+            "\"1 Parameter in RAM did not pass plausibility check and were set to default "
+            "value!\"],\"exitCode\":4,\"durationMs\":D}",
+            kHandshake +
+                Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
+        ProvisionCase{
+            "Mismatch",
+            {"--stuck-eeprom", "--eeprom", "1,700,100,21"},
+            6,
+            "CONTROL MODE = 1\nON TIME = 700\nOFF TIME = 100\nOUTs = 21\nRead back from the "
+            "EEPROM differs from what was sent: CONTROL MODE (sent 2, read 1) ON TIME (sent 1200, "
+            "read 700) OFF TIME (sent 300, read 100) OUTs (sent 19, read 21)\n",
+            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"serialNumber\":4711,\"before\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,"
+            "\"outs\":21},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
+            "\"readBack\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,\"outs\":21},"
+            "\"result\":\"mismatch\",\"reset\":[],\"report\":[\"Try to connect!\",\"QUORVANE "
+            "V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\"],\"exitCode\":6,\"durationMs\":D}",
+            kHandshake +
+                Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
+        ProvisionCase{
+            "RefusedFirmware",
+            {"--firmware", "QUORVANE V2.0.1 B"},
+            3,
+            "",
+            "\"stableName\":null,\"firmware\":\"QUORVANE V2.0.1 B\",\"name\":null,"
+            "\"serialNumber\":null,\"before\":null,\"sent\":null,\"readBack\":null,"
+            "\"result\":\"refused-firmware\",\"reset\":[],\"report\":[\"Try to connect!\","
+            "\"Sensor firmware and scope version do not match!\",\"Firmware of connected sensor "
+            "is: QUORVANE V2.0\",\"Could not establish connection!\"],\"exitCode\":3,"
+            "\"durationMs\":D}",
+            Requests{kReadFirmwareId}},
+        ProvisionCase{
+            "Failed",
+            {"--fault-order", "3", "--error-reply", "1"},
+            1,
+            "",
+            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"serialNumber\":4711,\"before\":{\"controlMode\":0,\"onTime\":500,\"offTime\":1,"
+            "\"outs\":0},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
+            "\"readBack\":null,\"result\":\"failed\",\"reset\":[],\"report\":[\"Try to "
+            "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Invalid "
+            "order number!\",\"Verify PC and sensor software!\"],\"exitCode\":1,\"durationMs\":D}",
+            kHandshake + Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliRunTest, ARecordThatCannotBeWrittenLeavesTheSensorUntouched) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    write(file("line.ini"), kLineFile);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a-directory"));
+    const std::string fifo = file("record.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const struct {
+        std::string record;
+        std::string err;
+    } cases[] = {
+        {file("no-such-dir/line.jsonl"),
+         "Cannot write the record: " + file("no-such-dir/line.jsonl") +
+             " (No such file or directory)\n"},
+        {file("a-directory"),
+         "Cannot write the record: " + file("a-directory") + " (Is a directory)\n"},
+        {fifo, "Cannot write the record: " + fifo + " (not a regular file)\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r =
+            run(linkArguments(Link::Tcp) << "provision" << QString::fromStdString(file("line.ini"))
+                                         << "--record" << QString::fromStdString(c.record));
+        ASSERT_TRUE(r.finished) << c.record;
+        EXPECT_EQ(r.exitCode, 5) << c.record;
+        EXPECT_EQ(r.out, "") << c.record;
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(sensor->requests(), (Requests{}));
+}
+
+TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
+    const std::string record = file("line.jsonl");
+    // Five records over 30 minutes (the last ends 30 minutes after the first began): 10 an hour.
+    // 1001 was provisioned twice on one link with two results, 1002 on two links; 1003 twice
+    // with the same result on the same adapter, once by its number and once by its by-id name.
+    write(record,
+          "{\"time\":\"2026-03-02T08:00:00.000Z\",\"link\":\"10.0.0.1:5000\",\"stableName\":null,"
+          "\"serialNumber\":1001,\"result\":\"failed\",\"exitCode\":1,\"durationMs\":3000}\n"
+          "{\"time\":\"2026-03-02T08:05:00.000Z\",\"link\":\"10.0.0.1:5000\",\"stableName\":null,"
+          "\"serialNumber\":1001,\"result\":\"ok\",\"exitCode\":0,\"durationMs\":40}\n"
+          "{\"time\":\"2026-03-02T08:10:00.000Z\",\"link\":\"10.0.0.2:5000\",\"stableName\":null,"
+          "\"serialNumber\":1002,\"result\":\"ok\",\"exitCode\":0,\"durationMs\":40}\n"
+          "\n"
+          "{\"time\":\"2026-03-02T08:20:00.000Z\",\"link\":\"10.0.0.3:5000\",\"stableName\":null,"
+          "\"serialNumber\":1002,\"result\":\"ok\",\"exitCode\":0,\"durationMs\":40}\n"
+          "{\"time\":\"2026-03-02T08:29:59.000Z\",\"link\":\"/dev/ttyUSB0\",\"stableName\":null,"
+          "\"serialNumber\":null,\"result\":\"refused-firmware\",\"exitCode\":3,"
+          "\"durationMs\":1000}\n");
+
+    const CliRun text = run({"summary", QString::fromStdString(record)});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "Records: 5\nSensors: 3\nPassed: 3\nFailed: 2\n  failed: 1\n  refused-firmware: 1\n"
+              "Serial numbers recorded twice, with other results or on other links:\n"
+              "  1001: failed on 10.0.0.1:5000, ok on 10.0.0.1:5000\n"
+              "  1002: ok on 10.0.0.2:5000, ok on 10.0.0.3:5000\n"
+              "Sensors per hour: 10\n");
+    EXPECT_EQ(text.err, "");
+
+    const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out,
+              "{\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
+                  "\",\"records\":5,\"sensors\":3,\"passed\":3,\"failed\":2,\"failures\":{"
+                  "\"failed\":1,\"refused-firmware\":1},\"repeated\":[{\"serialNumber\":1001,"
+                  "\"records\":[{\"result\":\"failed\",\"link\":\"10.0.0.1:5000\"},{\"result\":"
+                  "\"ok\",\"link\":\"10.0.0.1:5000\"}]},{\"serialNumber\":1002,\"records\":[{"
+                  "\"result\":\"ok\",\"link\":\"10.0.0.2:5000\"},{\"result\":\"ok\",\"link\":"
+                  "\"10.0.0.3:5000\"}]}],\"sensorsPerHour\":10,\"unreadableLines\":[],"
+                  "\"report\":[]}\n");
+
+    // A torn line is named; the rest is still counted.
+    write(record,
+          "{\"time\":\"2026-03-02T08:00:00.000Z\",\"link\":\"10.0.0.1:5000\",\"serialNumber\":7,"
+          "\"result\":\"ok\",\"exitCode\":0,\"durationMs\":3000}\n{\"time\":\"2026-03-02T\n");
+    const CliRun torn = run({"summary", QString::fromStdString(record)});
+    EXPECT_EQ(torn.exitCode, 5);
+    EXPECT_EQ(torn.out, "Records: 1\nSensors: 1\nPassed: 1\nFailed: 0\nSensors per hour: 1200\n");
+    EXPECT_EQ(torn.err, "Not a record line: line 2\n");
+
+    const CliRun missing = run({"summary", dir.filePath("none.jsonl")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "quorvane-cli: no such file: " + file("none.jsonl") + "\n");
+}
+
+TEST_F(CliRunTest, EveryCommandHasItsHelpAndTheProgramsTellTheirVersion) {
+    const CliRun help = run({"provision", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: quorvane-cli [options] provision FILE --record RECORD\n", 0),
+              0u)
+        << help.out;
+    const CliRun getHelp = run({"get", "-h"});
+    EXPECT_EQ(getHelp.out,
+              "Usage: quorvane-cli [options] get [--from ram|eeprom] [-o FILE]\n  Reads the "
+              "parameters and prints them; -o saves them as a parameter file.\n\nThe link, the "
+              "output options and the exit codes: quorvane-cli --help\n");
+
+    const CliRun version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quorvane-cli 1.0 (QUORVANE V1.0)\n");
+    const QString bin = QCoreApplication::applicationDirPath();
+    EXPECT_EQ(run({"--version"}, {}, bin + "/quorvane-sensor-sim").out,
+              "quorvane-sensor-sim 1.0\n");
+    if (QFileInfo::exists(bin + "/quorvane-panel")) {
+        EXPECT_EQ(run({"--version"}, {}, bin + "/quorvane-panel").out,
+                  "quorvane-panel 1.0 (QUORVANE V1.0)\n");
+    }
 }
 
 TEST_F(CliRunTest, BadArgumentsEndWithTwoAndTouchNothing) {

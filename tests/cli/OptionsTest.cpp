@@ -120,6 +120,27 @@ TEST(CliOptions, AfterADoubleDashEveryArgumentIsTakenAsItIs) {
     EXPECT_EQ(parse({"--tcp", "h", "send", "-line3.ini"}).error, "unknown option -line3.ini");
 }
 
+TEST(CliOptions, ProvisionAndSummaryTakeTheirFiles) {
+    const ParseResult p = parse(
+        {"--serial", "/dev/serial/by-id/usb-x", "provision", "--record", "line.jsonl", "line.ini"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.command, Command::Provision);
+    EXPECT_EQ(p.options.inputFile, "line.ini");
+    EXPECT_EQ(p.options.recordFile, "line.jsonl");
+
+    const ParseResult s = parse({"summary", "--json", "line.jsonl"});
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.options.command, Command::Summary);
+    EXPECT_EQ(s.options.recordFile, "line.jsonl");
+    EXPECT_TRUE(s.options.json);
+
+    const ParseResult help = parse({"provision", "--help"});
+    ASSERT_EQ(help.error, "");
+    EXPECT_TRUE(help.options.help);
+    EXPECT_EQ(help.options.commandName, "provision");
+    EXPECT_TRUE(parse({"--version"}).options.version);
+}
+
 TEST(CliOptions, SetBaudTakesTheRateAndStore) {
     const ParseResult r = parse({"--serial", "3", "set-baud", "460800", "--store"});
     ASSERT_EQ(r.error, "");
@@ -222,13 +243,40 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--serial", "1", "identify", "--store"},
                 "--store belongs to set-baud"},
         BadCase{"ExtraArgument", {"--tcp", "h", "identify", "now"}, "unexpected argument \"now\""},
+        BadCase{"TwoCommands", {"--tcp", "h", "get", "send"}, "unexpected argument \"send\""},
         BadCase{"PortsWithLink",
                 {"--tcp", "h", "ports"},
                 "ports lists this PC's serial ports and needs no link"},
         BadCase{"LanguageUnknown",
                 {"--lang", "fr", "ports"},
                 "option --lang takes de or en, not \"fr\""},
-        BadCase{"FlagWithValue", {"--json=yes", "ports"}, "option --json takes no value"}),
+        BadCase{"FlagWithValue", {"--json=yes", "ports"}, "option --json takes no value"},
+        BadCase{"ProvisionWithoutFile",
+                {"--tcp", "h", "provision", "--record", "r.jsonl"},
+                "provision needs a parameter file"},
+        BadCase{"ProvisionWithoutRecord",
+                {"--tcp", "h", "provision", "line.ini"},
+                "provision needs --record RECORD"},
+        BadCase{"ProvisionRecordEmpty",
+                {"--tcp", "h", "provision", "line.ini", "--record="},
+                "option --record needs a file name"},
+        BadCase{"ProvisionWithoutLink",
+                {"provision", "line.ini", "--record", "r.jsonl"},
+                "provision needs a link: --tcp HOST[:PORT] or --serial N|DEVICE"},
+        BadCase{"ProvisionTwoFiles",
+                {"--tcp", "h", "provision", "a.ini", "b.ini", "--record", "r.jsonl"},
+                "unexpected argument \"b.ini\""},
+        BadCase{"ProvisionForced",
+                {"--tcp", "h", "provision", "a.ini", "--record", "r.jsonl", "--force"},
+                "--force belongs to send"},
+        BadCase{"RecordElsewhere",
+                {"--tcp", "h", "send", "a.ini", "--record", "r.jsonl"},
+                "--record belongs to provision"},
+        BadCase{"SummaryWithoutRecord", {"summary"}, "summary needs the RECORD file"},
+        BadCase{"SummaryWithLink",
+                {"--tcp", "h", "summary", "r.jsonl"},
+                "summary reads a record and needs no link"},
+        BadCase{"VersionWithValue", {"--version=1"}, "option --version takes no value"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CliOptions, LanguageFollowsTheFirstLocaleVariableSet) {
@@ -269,13 +317,18 @@ TEST(CliJson, EscapesWhatJsonRequiresAndReplacesBrokenUtf8) {
               "\"a\xEF\xBF\xBD"
               "b\xEF\xBF\xBD\xEF\xBF\xBD\"");
     EXPECT_EQ(JsonString("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    // Every control character and DEL as \uXXXX with upper-case digits.
+    EXPECT_EQ(JsonString("\b\f\x1F\x7F\x0B"), "\"\\u0008\\u000C\\u001F\\u007F\\u000B\"");
+    // Keys are made valid too.
+    EXPECT_EQ(JsonText(Json{{"k\xFF", "\xE2\x82\xAC"}}), "{\"k\xEF\xBF\xBD\":\"\xE2\x82\xAC\"}");
 
-    JsonObject inner;
-    inner.add("onTime", 500);
-    JsonObject o;
-    o.add("ok", true).add("n", std::int64_t{-3}).add("p", inner).addNull("v");
-    o.add("lines", std::vector<std::string>{"a", "b"});
-    EXPECT_EQ(o.text(),
+    Json o = Json::object();
+    o["ok"] = true;
+    o["n"] = std::int64_t{-3};
+    o["p"] = Json{{"onTime", 500}};
+    o["v"] = nullptr;
+    o["lines"] = std::vector<std::string>{"a", "b"};
+    EXPECT_EQ(JsonText(o),
               "{\"ok\":true,\"n\":-3,\"p\":{\"onTime\":500},\"v\":null,"
               "\"lines\":[\"a\",\"b\"]}");
 }

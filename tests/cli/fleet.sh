@@ -1,13 +1,15 @@
 #!/bin/bash
-# A line of twenty sensors provisioned the way a technician would script it: twenty simulated
-# sensors on twenty loopback ports, each with other EEPROM contents, one shell loop that sends
-# a parameter file to each sensor's EEPROM and reads the EEPROM back into a file of its own.
-# Every file read back must be the parameter file sent, byte for byte.
+# A line of fifty sensors provisioned the way a site would run it: fifty simulated sensors on
+# fifty loopback ports, each with other EEPROM contents, and one list of their addresses handed
+# to `xargs -P 8`, which runs `quorvane-cli provision` for each into one shared record.
+# Four of them misbehave, and the line must go on past each: sensor 7 is a variant whose
+# plausibility check resets the ON TIME the line sends, sensor 13 never answers, sensor 21 runs
+# another firmware, and sensor 34's EEPROM keeps its old contents.
 #   fleet.sh QUORVANE_CLI QUORVANE_SENSOR_SIM
 set -u
 cli=$1
 sim=$2
-count=20
+count=50
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -17,9 +19,17 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v jq >/dev/null || fail "jq is needed to read the record"
 
 for i in $(seq 1 $count); do
-    "$sim" --tcp 0 --eeprom "0,$((100 + i)),$i,0" --serial "$((1000 + i))" \
+    extra=()
+    case $i in
+        7) extra=(--max-on-time 1000) ;;
+        13) extra=(--silent) ;;
+        21) extra=(--firmware "QUORVANE V2.0.1 B") ;;
+        34) extra=(--stuck-eeprom) ;;
+    esac
+    "$sim" --tcp 0 --eeprom "0,$((100 + i)),$i,0" --serial "$((1000 + i))" "${extra[@]}" \
         >"$work/sim$i.out" 2>/dev/null &
     pids+=($!)
 done
@@ -32,21 +42,65 @@ for i in $(seq 1 $count); do
     port=$(sed -n 's/^listening tcp=\([0-9]*\).*/\1/p' "$work/sim$i.out")
     [ -n "$port" ] || fail "simulated sensor $i did not start"
     ports+=("$port")
+    echo "127.0.0.1:$port" >>"$work/addresses"
 done
 
 # The parameter set for the line, as the panel saves it.
 printf '[GENERAL INFO]\r\nFILE TYPE: = "Parameter File"\r\nSCOPE VERSION: = "QUORVANE V1.0"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 1200\r\nOFF TIME = 300\r\nOUTs = 19\r\n\r\n' \
     >"$work/line.ini"
 
-failed=0
-for port in "${ports[@]}"; do
-    "$cli" --quiet --tcp "127.0.0.1:$port" send --to eeprom "$work/line.ini" &&
-        "$cli" --quiet --tcp "127.0.0.1:$port" get --from eeprom -o "$work/got-$port.ini" ||
-        { echo "sensor on port $port: exit $?" >&2; failed=$((failed + 1)); }
-done
-[ "$failed" -eq 0 ] || fail "$failed sensors failed"
+record=$work/line.jsonl
+xargs -P 8 -I '{}' "$cli" --quiet --tcp '{}' provision "$work/line.ini" --record "$record" \
+    <"$work/addresses" 2>/dev/null
+# xargs ends with 123 when some runs failed, as four of them must.
+[ $? -eq 123 ] || fail "xargs should report the failed sensors with 123"
 
-for port in "${ports[@]}"; do
-    cmp -s "$work/line.ini" "$work/got-$port.ini" || fail "sensor on port $port holds another set"
+[ "$(wc -l <"$record")" -eq $count ] || fail "the record holds $(wc -l <"$record") lines"
+n=0
+while IFS= read -r line; do
+    n=$((n + 1))
+    jq -e 'type == "object"' <<<"$line" >/dev/null 2>&1 || fail "line $n is no JSON object: $line"
+done <"$record"
+
+# Each sensor's line, in the order of the sensors: its link, serial number, result, exit code,
+# what its EEPROM held before, and whether the values read back are those sent.
+jq -r '[.link, (.serialNumber // "-"), .result, .exitCode, (.reset | join("+")),
+        (if .before then (.before | [.controlMode, .onTime, .offTime, .outs] | join(","))
+         else "-" end),
+        (if .readBack == null then "-" elif .readBack == .sent then "same" else "differs" end),
+        (.time | test("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z$")),
+        (.durationMs | type)] | join(" ")' "$record" | sort >"$work/got"
+: >"$work/expected"
+for i in $(seq 1 $count); do
+    link="127.0.0.1:${ports[$((i - 1))]}"
+    before="0,$((100 + i)),$i,0"
+    case $i in
+        7) echo "$link $((1000 + i)) reset-by-sensor 4 onTime $before differs true number" ;;
+        13) echo "$link - failed 1  - - true number" ;;
+        21) echo "$link - refused-firmware 3  - - true number" ;;
+        34) echo "$link $((1000 + i)) mismatch 6  $before differs true number" ;;
+        *) echo "$link $((1000 + i)) ok 0  $before same true number" ;;
+    esac >>"$work/expected"
 done
+sort -o "$work/expected" "$work/expected"
+diff "$work/expected" "$work/got" >&2 || fail "the record differs from what the line did"
+
+# The sensor of another firmware is named by what it answered.
+jq -r 'select(.result == "refused-firmware") | .firmware' "$record" | grep -qx 'QUORVANE V2.0.1 B' ||
+    fail "the refused firmware is not recorded"
+
+# The rate depends on the machine; every other line is as written here.
+"$cli" summary "$record" | sed 's/^Sensors per hour: [0-9]*$/Sensors per hour: N/' >"$work/summary"
+cat >"$work/summary.expected" <<'EOF'
+Records: 50
+Sensors: 50
+Passed: 46
+Failed: 4
+  failed: 1
+  mismatch: 1
+  refused-firmware: 1
+  reset-by-sensor: 1
+Sensors per hour: N
+EOF
+diff "$work/summary.expected" "$work/summary" >&2 || fail "summary differs"
 echo "$count sensors provisioned"

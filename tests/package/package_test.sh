@@ -47,7 +47,8 @@ for path in /usr/bin/quorvane-panel /usr/bin/quorvane-cli /usr/bin/quorvane-sens
     /usr/share/quorvane-panel/language_eng.lwl /usr/share/applications/quorvane-panel.desktop \
     /usr/share/icons/hicolor/scalable/apps/quorvane-panel.svg \
     /usr/share/man/man1/quorvane-panel.1.gz /usr/share/man/man1/quorvane-cli.1.gz \
-    /usr/share/man/man1/quorvane-sensor-sim.1.gz /usr/share/doc/quorvane-panel/copyright; do
+    /usr/share/man/man1/quorvane-sensor-sim.1.gz /usr/share/doc/quorvane-panel/copyright \
+    /usr/share/bash-completion/completions/quorvane-cli; do
     grep -qx "$path" "$work/contents" || fail "the package lacks $path"
 done
 if grep -E '(^|/)(PanelSettings\.cfg|ports/)' "$work/contents"; then
@@ -142,5 +143,8 @@ beside=$(find "$root" -name PanelSettings.cfg -o -name 'ports' -o -name '*.ini')
 cli_out=$("$root/usr/bin/quorvane-cli" --lang en --tcp "127.0.0.1:$port" identify 2>&1) ||
     fail "quorvane-cli identify failed: $cli_out"
 [[ $cli_out == *"QUORVANE V1.0"* ]] || fail "quorvane-cli identify printed: $cli_out"
+cli_version=$("$root/usr/bin/quorvane-cli" --version)
+[[ $cli_version == "quorvane-cli 1.0 (QUORVANE V1.0)" ]] ||
+    fail "quorvane-cli --version printed: $cli_version"
 
 echo "package_test: passed (sensor on port $port)"

@@ -68,7 +68,7 @@ int baudRateForIndex(int index) {
     return static_cast<int>(known ? rates[index] : rates[qv::kDefaultBaudIndex]);
 }
 
-int checkPlausibility(ParameterValues& values) {
+int checkPlausibility(ParameterValues& values, std::uint16_t maxOnTime) {
     const ParameterValues defaults;
     int reset = 0;
     auto fix = [&](std::uint16_t& field, bool plausible, std::uint16_t fallback) {
@@ -78,7 +78,7 @@ int checkPlausibility(ParameterValues& values) {
         }
     };
     fix(values.controlMode, values.controlMode <= 2, defaults.controlMode);
-    fix(values.onTime, values.onTime >= 1 && values.onTime <= 60000, defaults.onTime);
+    fix(values.onTime, values.onTime >= 1 && values.onTime <= maxOnTime, defaults.onTime);
     fix(values.offTime, values.offTime >= 1 && values.offTime <= 60000, defaults.offTime);
     fix(values.outs, values.outs <= 0x1F, defaults.outs);
     return reset;
@@ -154,17 +154,22 @@ Reply SimDevice::execute(const Bytes& request) {
                 return errorReply(qv::kErrorCommunication);
             }
             ram_ = {le16(payload), le16(payload + 2), le16(payload + 4), le16(payload + 6)};
-            reply.parameter = static_cast<std::uint16_t>(checkPlausibility(ram_));
+            reply.parameter =
+                static_cast<std::uint16_t>(checkPlausibility(ram_, options_.maxOnTime));
             break;
         case qv::ReadRam:
             reply.data = encodeParameters(ram_);
             break;
         case qv::StoreEeprom:
-            eeprom_ = ram_;
+            // A worn EEPROM answers the store and keeps its old contents.
+            if (!options_.faults.stuckEeprom) {
+                eeprom_ = ram_;
+            }
             break;
         case qv::LoadEeprom:
             ram_ = eeprom_;
-            reply.parameter = static_cast<std::uint16_t>(checkPlausibility(ram_));
+            reply.parameter =
+                static_cast<std::uint16_t>(checkPlausibility(ram_, options_.maxOnTime));
             break;
         case qv::ReadFirmwareId:
             reply.data.assign(options_.firmware.begin(), options_.firmware.end());

@@ -63,6 +63,6 @@ std::string toHex(const Bytes& bytes);
 // panel's.
 int baudRateForIndex(int index);
 // Resets implausible fields to their defaults; returns how many were reset.
-int checkPlausibility(ParameterValues& values);
+int checkPlausibility(ParameterValues& values, std::uint16_t maxOnTime = 60000);
 
 }  // namespace qvsim

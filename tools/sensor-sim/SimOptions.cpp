@@ -90,6 +90,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
          number(0, 0xFFFF, [&](long v) { options.hwSeed = static_cast<std::uint16_t>(v); })},
         {"--eeprom", [&](const std::string& t) { return parseParameterValues(t, options.eeprom); }},
         {"--ram", [&](const std::string& t) { return parseParameterValues(t, options.ram); }},
+        {"--max-on-time",
+         number(1, 60000, [&](long v) { options.maxOnTime = static_cast<std::uint16_t>(v); })},
         {"--log", [&](const std::string& t) { return !(options.logPath = t).empty(); }},
         {"--fault-order", number(0, 255, [&](long v) { f.onlyOrder = static_cast<int>(v); })},
         {"--delay", number(0, 600000, [&](long v) { f.delayMs = static_cast<int>(v); })},
@@ -105,6 +107,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         {"--silent", &f.silent},           {"--bad-header-crc", &f.badHeaderCrc},
         {"--bad-data-crc", &f.badDataCrc}, {"--overlong", &f.overlong},
         {"--help", &options.help},         {"-h", &options.help},
+        {"--version", &options.version},   {"--stuck-eeprom", &f.stuckEeprom},
     };
 
     for (int i = 1; i < argc; ++i) {
@@ -182,6 +185,8 @@ implausible field is reset to its default and the reply's parameter is the numbe
   offTime      must be 1..60000         (default 1)
   outs         must be <= 0x1F          (default 0)
 The EEPROM keeps what it holds; only RAM is corrected.
+  --max-on-time MS    a narrower onTime limit, 1..60000 (default 60000), as a sensor of
+                      another variant would check.
 
 SetBaudrate (190) takes the index 0..7 (9600, 19200, 38400, 57600, 115200, 230400, 460800,
 921600; other values mean 115200). The reply goes out at the old rate; then the pseudo-
@@ -201,6 +206,7 @@ Faults (each applies to every order unless --fault-order is given):
   --overlong          announce 3000 data bytes in a valid header and send 8 + 3000 bytes.
   --garbage N         send N junk bytes (never 0x55) in front of the reply.
   --extra N           send N junk bytes after the reply.
+  --stuck-eeprom      answer StoreEeprom (3) normally but keep the EEPROM as it was.
 
 Logging:
   Every request received is written to stderr as one line "rx <hex bytes>" (upper-case hex,
@@ -208,6 +214,7 @@ Logging:
   --log FILE          also append the "rx" lines to FILE, flushed line by line.
 
   --help, -h          show this text.
+  --version           show the program's version.
 
 SIGINT and SIGTERM end the simulator cleanly (exit code 0).
 )";

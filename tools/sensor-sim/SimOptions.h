@@ -34,6 +34,7 @@ struct Faults {
     bool overlong = false;
     int garbage = 0;
     int extra = 0;
+    bool stuckEeprom = false;  // StoreEeprom is answered but changes nothing
 
     bool appliesTo(int order) const { return !onlyOrder || *onlyOrder == order; }
 };
@@ -49,9 +50,11 @@ struct Options {
     std::uint16_t hwSeed = 0x1234;
     ParameterValues ram;
     ParameterValues eeprom;
+    std::uint16_t maxOnTime = 60000;  // the plausibility check's upper limit of onTime
     std::string logPath;
     Faults faults;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; on bad input returns nullopt and puts a one-line reason into `error`.

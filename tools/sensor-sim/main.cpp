@@ -553,6 +553,10 @@ int main(int argc, char** argv) {
         std::fputs(qvsim::usageText().c_str(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::printf("quorvane-sensor-sim %s\n", QV_VERSION);
+        return 0;
+    }
 
     if (pipe(qvsim::gSignalPipe) != 0) {
         std::perror("quorvane-sensor-sim: pipe");
