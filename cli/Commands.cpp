@@ -13,6 +13,7 @@
 #include "files/FileCommon.h"
 #include "files/HwInfoFile.h"
 #include "files/ParameterFile.h"
+#include "ini/AtomicFile.h"
 #include "ini/IniDocument.h"
 #include "ini/TextLimits.h"
 #include "link/BaudRateChange.h"
@@ -20,6 +21,7 @@
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
 #include "parameters/Transfer.h"
+#include "protocol/Traffic.h"
 
 namespace qv::cli {
 
@@ -102,6 +104,16 @@ class Runner {
         ctx_.app.language = o_.language;
         ctx_.app.projectDir = ctx_.system.projectDir();
         ctx_.app.memoryTarget = MemoryTarget::Ram;
+        TrafficLog traffic;
+        if (!o_.traceFile.empty()) {
+            ctx_.traffic = &traffic;
+            if (o_.traceFile == "-") {
+                traffic.addListener([this, &traffic](const TrafficEntry& entry) {
+                    err_ << FormatTrafficLine(entry, traffic.firstTime()) << '\n';
+                    err_.flush();
+                });
+            }
+        }
         int code = kExitDone;
         switch (o_.command) {
             case Command::Ports:
@@ -133,6 +145,17 @@ class Runner {
         }
         CloseTcpLink(ctx_);
         CloseSerialLink(ctx_);
+        ctx_.traffic = nullptr;
+        if (!o_.traceFile.empty() && o_.traceFile != "-") {
+            json_["trace"] = o_.traceFile;
+            const int written = writeFileAtomically(o_.traceFile, traffic.text());
+            if (written != 0) {
+                note(WriteFailureText(ctx_.app.language, o_.traceFile, written));
+                if (code == kExitDone) {
+                    code = kExitFileFailure;
+                }
+            }
+        }
         return finish(code);
     }
 

@@ -190,6 +190,7 @@ class Parser {
         to_ = text(app_, "--to", toText_);
         output_ = text(app_, "-o,--output", o().outputFile);
         record_ = text(app_, "--record", o().recordFile);
+        trace_ = text(app_, "--trace", o().traceFile);
         mode_ = text(app_, "--mode", modeText_);
         on_ = text(app_, "--on", onText_);
         off_ = text(app_, "--off", offText_);
@@ -293,6 +294,9 @@ class Parser {
         }
         if (record_->count() > 0 && o().recordFile.empty()) {
             fail("option --record needs a file name");
+        }
+        if (trace_->count() > 0 && o().traceFile.empty()) {
+            fail("option --trace needs a file name, or - for stderr");
         }
         const std::array<std::pair<CLI::Option*, std::optional<std::uint16_t>*>, 4> params = {{
             {mode_, &o().mode},
@@ -452,6 +456,9 @@ class Parser {
             fail("--force belongs to send");
         } else if (record_->count() > 0 && opt.command != Command::Provision) {
             fail("--record belongs to provision");
+        } else if (trace_->count() > 0 &&
+                   (opt.command == Command::Ports || opt.command == Command::Summary)) {
+            fail("--trace belongs to the commands that talk to a sensor");
         } else if (opt.command == Command::Provision && opt.inputFile.empty()) {
             fail("provision needs a parameter file");
         } else if (opt.command == Command::Provision && opt.recordFile.empty()) {
@@ -490,6 +497,7 @@ class Parser {
     std::string modeText_, onText_, offText_, outsText_;
     CLI::Option *tcp_ = nullptr, *serial_ = nullptr, *baud_ = nullptr, *lang_ = nullptr;
     CLI::Option *from_ = nullptr, *to_ = nullptr, *output_ = nullptr, *record_ = nullptr;
+    CLI::Option* trace_ = nullptr;
     CLI::Option *mode_ = nullptr, *on_ = nullptr, *off_ = nullptr, *outs_ = nullptr;
     CLI::Option* rate_ = nullptr;
 };
@@ -562,6 +570,9 @@ Output:
   --lang de|en          language of the reports (default from the locale, else English)
   --json                one JSON object per command on stdout, also on failure
   -q, --quiet           print nothing but errors (with --json the object is still printed)
+  --trace FILE          every frame to and from the sensor, timestamped and decoded, a line
+                        each (tab-separated: time, TX/RX/--, hex bytes, meaning, link); - for
+                        stderr as it happens, a FILE is written whole when the command ends
   -h, --help            this text
   COMMAND --help        what that command takes and does
   --version             the program's version

@@ -50,6 +50,7 @@ struct Options {
     std::string outputFile;                   // -o
     std::string inputFile;                    // send FILE, provision FILE
     std::string recordFile;                   // provision --record, summary RECORD
+    std::string traceFile;                    // --trace: the traffic, "-" for stderr
     std::optional<std::uint16_t> mode, onTime, offTime, outs;
     std::uint16_t newBaudIndex = kDefaultBaudIndex;  // set-baud RATE
     bool store = false;

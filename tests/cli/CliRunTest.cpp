@@ -773,3 +773,77 @@ TEST_F(CliRunTest, BadArgumentsEndWithTwoAndTouchNothing) {
 }
 
 }  // namespace
+
+namespace qv::test {
+namespace {
+
+// Times and the TCP port vary from run to run.
+std::string maskedTrace(const std::string& text) {
+    std::string out =
+        std::regex_replace(text, std::regex("^[0-9]+\\.[0-9]{6}\\t", std::regex::multiline), "t\t");
+    out = std::regex_replace(out, std::regex("after [0-9]+\\.[0-9] ms"), "after N ms");
+    return std::regex_replace(out, std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:PORT");
+}
+
+TEST_F(CliRunTest, TraceGoesToStderrAsItHappensAndAFailedExchangeSaysHow) {
+    startSensor(Link::Tcp, {"--bad-data-crc", "--fault-order", "15"});
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r = run(linkArguments(Link::Tcp) << "--trace"
+                                                  << "-"
+                                                  << "identify");
+
+    EXPECT_EQ(r.exitCode, 1);
+    // The trace comes as the frames go; the panel's report at the end.
+    EXPECT_EQ(maskedTrace(r.err),
+              "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t"
+              "127.0.0.1:PORT\n"
+              "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 "
+              "crc=ok\t127.0.0.1:PORT\n"
+              "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t"
+              "127.0.0.1:PORT\n"
+              "t\t--\t\tReadFirmwareId: answered after N ms\t127.0.0.1:PORT\n"
+              "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t"
+              "127.0.0.1:PORT\n"
+              "t\tRX\t55 0F 67 12 06 00 9C 3E\tReadSerialNumber reply parameter=4711 length=6 "
+              "crc=ok\t127.0.0.1:PORT\n"
+              "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=bad\t127.0.0.1:PORT\n"
+              "t\t--\t\tReadSerialNumber: data invalid after N ms\t127.0.0.1:PORT\n"
+              "Try to connect!\nQUORVANE V1.0\nATTENTION!\nReceived data frame is incorrect!\n"
+              "Could not establish connection!\n");
+}
+
+TEST_F(CliRunTest, HwInfoWithATraceFileWritesBothAndAnUnwritableTraceEndsWithFive) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r =
+        run(linkArguments(Link::Tcp) << "hwinfo"
+                                     << "-o" << QString::fromStdString(file("hw.ini")) << "--trace"
+                                     << QString::fromStdString(file("trace.txt")) << "--json");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string trace = maskedTrace(read(file("trace.txt")));
+    const std::string first =
+        "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t"
+        "127.0.0.1:PORT\n";
+    EXPECT_EQ(trace.substr(0, first.size()), first);
+    EXPECT_NE(trace.find("t\tTX\t55 C2 93 5E 00 00 AA 12\tReadHwInfo parameter=24211 length=0 "
+                         "crc=ok\t127.0.0.1:PORT\n"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(r.out.find("\"trace\":\"" + file("trace.txt") + "\""), std::string::npos) << r.out;
+
+    // A trace that cannot be written is a file failure; the hardware info file is there.
+    const CliRun blocked =
+        run(linkArguments(Link::Tcp)
+            << "hwinfo"
+            << "-o" << QString::fromStdString(file("hw2.ini")) << "--trace" << dir.path());
+    EXPECT_EQ(blocked.exitCode, 5);
+    EXPECT_NE(read(file("hw2.ini")), "<missing>");
+    EXPECT_NE(blocked.err.find("File could not be saved: " + dir.path().toStdString()),
+              std::string::npos)
+        << blocked.err;
+}
+
+}  // namespace
+}  // namespace qv::test
