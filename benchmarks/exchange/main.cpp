@@ -42,6 +42,7 @@
 #include "platform/qt/io/QtTcpClient.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
+#include "protocol/Traffic.h"
 
 namespace {
 
@@ -192,6 +193,11 @@ int main(int argc, char** argv) {
         return fail("cannot connect to the simulator over TCP");
     }
     const Figures panelTcp = measure(rounds, exchange);
+    // The same with the traffic recorded, as the panel always does (its window closed).
+    qv::TrafficLog traffic;
+    ctx.traffic = &traffic;
+    const Figures tracedTcp = measure(rounds, exchange);
+    ctx.traffic = nullptr;
     tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
     ctx.link.tcpConnected = 0;
     const int tcpFd = plainTcpClient(tcpSensor.tcpPort());
@@ -216,6 +222,9 @@ int main(int argc, char** argv) {
         return fail("cannot open the simulator's pseudo-terminal");
     }
     const Figures panelPty = measure(rounds, exchange);
+    ctx.traffic = &traffic;
+    const Figures tracedPty = measure(rounds, exchange);
+    ctx.traffic = nullptr;
     serial.closeCom(kSerialPortNumber);
     const int ptyFd = plainTerminal(ptySensor.ptyPath());
     if (ptyFd < 0) {
@@ -247,12 +256,17 @@ int main(int argc, char** argv) {
         std::printf("%-34s %10.1f %10.1f %9d\n", name, f.median, f.p90, f.failures);
     };
     row("TCP, panel DataExchange", panelTcp);
+    row("TCP, panel, traffic recorded", tracedTcp);
     row("TCP, plain blocking socket", plainTcp);
     row("pseudo-terminal, panel DataExchange", panelPty);
+    row("pseudo-terminal, panel, traffic rec.", tracedPty);
     row("pseudo-terminal, plain blocking I/O", plainPty);
     std::printf("TCP ratio panel/plain: %.2f (target <= 2.00)\n",
                 panelTcp.median / plainTcp.median);
     std::printf("pseudo-terminal ratio panel/plain: %.2f\n", panelPty.median / plainPty.median);
+    std::printf("traffic recorded/not: TCP %.3f, pseudo-terminal %.3f (%zu entries kept)\n",
+                tracedTcp.median / panelTcp.median, tracedPty.median / panelPty.median,
+                traffic.entries().size());
     std::printf(
         "Silent sensor: waited %.3f s (%s), CPU %.4f s = %.3f %% of one core (target < 2 %%)\n",
         wall, answered ? "answered?!" : "time-out reported", cpu, 100.0 * cpu / wall);

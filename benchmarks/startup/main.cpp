@@ -141,6 +141,11 @@ int runChild(int argc, char** argv, long exchanges) {
     const long long shownNs = nowNs();
     const long rssShown = rssKb("self");
 
+    // With QV_BENCH_TRAFFIC_WINDOW=1 the traffic window is open during the exchanges: its
+    // table follows every one of them, and its memory stays bounded by the record's size.
+    if (qEnvironmentVariableIntValue("QV_BENCH_TRAFFIC_WINDOW") == 1) {
+        program.traffic.open();
+    }
     long rssCheckpoint = -1;
     for (long i = 1; i <= exchanges; ++i) {
         qv::GetPara(ctx);
