@@ -18,7 +18,7 @@ constexpr BilingualText kPause{"Anhalten", "Pause"};
 constexpr BilingualText kResume{"Fortsetzen", "Resume"};
 constexpr BilingualText kClear{"Leeren", "Clear"};
 constexpr BilingualText kCopy{"Kopieren", "Copy"};
-constexpr BilingualText kSave{"Speichern...", "Save..."};
+constexpr BilingualText kSave{"Speichern…", "Save…"};
 constexpr const char* kDefaultTrafficFile = "traffic.txt";
 
 std::string secondsText(double seconds) {
@@ -68,6 +68,11 @@ void TrafficMonitor::open() {
         view_.setGeometry(*geometry_);
     }
     opened_ = true;
+    if (!view_.isOpen() && !paused_) {
+        // A closed window is not kept up to date: nobody reads it, and the exchange must not
+        // pay for it. It catches up when it opens.
+        rebuild();
+    }
     view_.open();
 }
 
@@ -104,7 +109,7 @@ int TrafficMonitor::saveTo(const std::string& path) const {
 }
 
 void TrafficMonitor::show(const TrafficEntry& entry) {
-    if (paused_) {
+    if (paused_ || !view_.isOpen()) {
         return;
     }
     const std::string line = FormatTrafficLine(entry, log_.firstTime());
@@ -160,7 +165,7 @@ void TrafficMonitor::pauseToggled(bool paused) {
     }
     paused_ = paused;
     applyLanguage(language_);
-    if (!paused_) {
+    if (!paused_ && view_.isOpen()) {
         // What came meanwhile was recorded; the window catches up.
         rebuild();
     }

@@ -62,7 +62,9 @@ class FakeTrafficView : public TrafficView {
 
 class TrafficMonitorTest : public UiTest {
   protected:
+    // The window is open: a closed one is brought up to date only when it opens.
     void connectOverTcp() {
+        monitor.open();
         chooseTcp();
         TryToConnect(ctx);
         ASSERT_EQ(ctx.link.LinkOk, 1);
@@ -135,6 +137,15 @@ TEST_F(TrafficMonitorTest, SaveWritesTheRecordToTheChosenFile) {
     EXPECT_EQ(testing::readBytes(path), monitor.log().text());
     EXPECT_EQ(panel.popups.calls().back().request.title, "Traffic");
     EXPECT_EQ(panel.popups.calls().back().request.fileTypeList, "*.txt");
+}
+
+TEST_F(TrafficMonitorTest, AClosedWindowCatchesUpWhenItOpens) {
+    chooseTcp();
+    TryToConnect(ctx);
+    EXPECT_TRUE(view.rows.empty());
+    monitor.open();
+    EXPECT_EQ(view.rows.size(), monitor.log().entries().size());
+    EXPECT_EQ(view.rows.size(), 12u);
 }
 
 TEST_F(TrafficMonitorTest, TextsFollowTheLanguage) {

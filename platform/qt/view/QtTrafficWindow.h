@@ -54,7 +54,7 @@ class QtTrafficWindow : public TrafficView {
     QPushButton* save_ = nullptr;
     TrafficViewTexts texts_;
     bool paused_ = false;
-    WindowGeometry geometry_{0, 0, 860, 420};
+    WindowGeometry geometry_{0, 0, 1000, 420};
     bool placed_ = false;
 };
 
