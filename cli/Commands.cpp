@@ -150,6 +150,20 @@ class Runner {
         }
     }
 
+    // A USB port's driver and, for FTDI, its latency timer: two more columns, and two more
+    // fields in JSON. Other ports keep the seven columns they always had.
+    static void addDriverColumns(const SerialPortDetails& d, std::string& line, JsonObject& p) {
+        if (d.driver.empty()) {
+            return;
+        }
+        const std::string latency =
+            d.latencyTimerMs >= 0 ? std::to_string(d.latencyTimerMs) + " ms" : "-";
+        line += "\t" + d.driver + "\t" + latency;
+        p.add("driver", d.driver);
+        d.latencyTimerMs >= 0 ? p.add("latencyTimerMs", d.latencyTimerMs)
+                              : p.addNull("latencyTimerMs");
+    }
+
     int ports() {
         std::vector<int> numbers;
         ctx_.serial.locateCom(numbers, kMaxListedComPorts);
@@ -162,15 +176,17 @@ class Runner {
                               d.productId & 0xFFFF);
             }
             auto field = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
-            result("COM" + std::to_string(n) + "\t" + field(d.device) + "\t" +
-                   field(d.description) + "\t" + field(d.manufacturer) + "\t" + ids + "\t" +
-                   field(d.serialNumber) + "\t" + field(d.stableName));
+            std::string line = "COM" + std::to_string(n) + "\t" + field(d.device) + "\t" +
+                               field(d.description) + "\t" + field(d.manufacturer) + "\t" + ids +
+                               "\t" + field(d.serialNumber) + "\t" + field(d.stableName);
             JsonObject p;
             p.add("number", n).add("device", d.device).add("description", d.description);
             p.add("manufacturer", d.manufacturer);
             d.vendorId >= 0 ? p.add("vendorId", d.vendorId) : p.addNull("vendorId");
             d.productId >= 0 ? p.add("productId", d.productId) : p.addNull("productId");
             p.add("serialNumber", d.serialNumber).add("stableName", d.stableName);
+            addDriverColumns(d, line, p);
+            result(line);
             list.push_back(p);
         }
         json_.add("ports", list);

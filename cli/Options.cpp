@@ -439,7 +439,8 @@ Link (every command but ports needs one):
 
 Commands:
   ports                 the serial ports present: number, device, description, maker,
-                        USB vendor:product id, serial number, stable /dev/serial/by-id name
+                        USB vendor:product id, serial number, stable /dev/serial/by-id name;
+                        for a USB port its driver and FTDI's latency timer
   identify              the handshake: firmware identity, name, serial number
   get [--from ram|eeprom] [-o FILE]
                         reads the parameters and prints them; -o saves them as a parameter file

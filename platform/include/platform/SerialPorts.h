@@ -32,6 +32,12 @@ struct SerialPortDetails {
     // A name of the device that survives re-plugging and renumbering, e.g. its link in
     // /dev/serial/by-id.
     std::string stableName;
+    // For a USB port, the kernel's driver of it, e.g. "ftdi_sio", "cp210x", "ch341-uart",
+    // "pl2303" or "cdc_acm".
+    std::string driver;
+    // For an FTDI adapter, the time in ms after which it hands over a partly filled buffer;
+    // -1 when unknown or not such an adapter.
+    int latencyTimerMs = -1;
 };
 
 // Serial ports addressed by number (1 is COM1). The program holds no handle.

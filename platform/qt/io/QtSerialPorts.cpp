@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -97,14 +98,23 @@ struct QtSerialPorts::Port {
     double timeout = kDefaultTimeoutSeconds;
     int status = 0;
     bool lost = false;
+    // The driver flags before this program asked for low latency; empty when it did not.
+    std::optional<int> savedDriverFlags;
 };
 
-QtSerialPorts::QtSerialPorts(EventLoop& events, std::string programDir, std::string stableNamesDir)
+QtSerialPorts::QtSerialPorts(EventLoop& events, std::string programDir, std::string stableNamesDir,
+                             SerialDriverCalls& driver, std::string sysDir)
     : events_(events),
       programDir_(std::move(programDir)),
-      stableNamesDir_(std::move(stableNamesDir)) {}
+      stableNamesDir_(std::move(stableNamesDir)),
+      driver_(driver),
+      sysDir_(std::move(sysDir)) {}
 
-QtSerialPorts::~QtSerialPorts() = default;
+QtSerialPorts::~QtSerialPorts() {
+    while (!ports_.empty()) {
+        closeCom(ports_.begin()->first);
+    }
+}
 
 std::string QtSerialPorts::devicePath(int port) const {
     if (port < 1) {
@@ -245,6 +255,7 @@ int QtSerialPorts::openComConfig(int port, const std::string& deviceName, long b
     }
 
     auto entry = std::make_unique<Port>();
+    entry->savedDriverFlags = EnableLowLatency(driver_, static_cast<int>(serial->handle()));
     entry->id = nextId_++;
     const std::uint64_t id = entry->id;
     QObject::connect(serial.get(), &QSerialPort::errorOccurred, serial.get(),
@@ -303,9 +314,26 @@ long QtSerialPorts::baudRate(int port) const {
     return it->second->serial->baudRate();
 }
 
+bool QtSerialPorts::lowLatency(int port) const {
+    const auto it = ports_.find(port);
+    return it != ports_.end() && it->second->serial->isOpen() &&
+           it->second->savedDriverFlags.has_value();
+}
+
 int QtSerialPorts::closeCom(int port) {
-    // Erasing destroys the QSerialPort, which closes it; a port that is not open is no error.
-    ports_.erase(port);
+    const auto it = ports_.find(port);
+    if (it == ports_.end()) {
+        // A port that is not open is no error.
+        return 0;
+    }
+    Port& p = *it->second;
+    // The flags are the device's, not this program's: the next program finds them as they were.
+    // A device that went away has none left to restore.
+    if (p.savedDriverFlags && p.serial->isOpen() && !p.lost) {
+        RestoreDriverFlags(driver_, static_cast<int>(p.serial->handle()), *p.savedDriverFlags);
+    }
+    // Erasing destroys the QSerialPort, which closes it.
+    ports_.erase(it);
     return 0;
 }
 
@@ -448,6 +476,32 @@ int QtSerialPorts::locateCom(std::vector<int>& ports, int capacity) {
     return static_cast<int>(ports.size());
 }
 
+void QtSerialPorts::describeDriver(const QString& device, SerialPortDetails& details) const {
+    // The kernel's tree lists each terminal by its name in /dev; its "device" is what the
+    // terminal runs on, for a USB port an interface of a device on a USB bus.
+    const QString name = QFileInfo(device).fileName();
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString base =
+        QString::fromStdString(sysDir_) + QStringLiteral("/class/tty/") + name + "/device";
+    const QString hardware = QFileInfo(base).canonicalFilePath();
+    if (hardware.isEmpty() || !hardware.contains(QStringLiteral("/usb"))) {
+        return;
+    }
+    details.driver =
+        QFileInfo(QFileInfo(base + "/driver").canonicalFilePath()).fileName().toStdString();
+    // Only FTDI's driver offers the timer.
+    QFile timer(base + "/latency_timer");
+    if (timer.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        bool ok = false;
+        const int ms = QString::fromLatin1(timer.readLine(32)).trimmed().toInt(&ok);
+        if (ok && ms >= 0) {
+            details.latencyTimerMs = ms;
+        }
+    }
+}
+
 SerialPortDetails QtSerialPorts::describeCom(int port) {
     SerialPortDetails details;
     details.device = devicePath(port);
@@ -475,6 +529,7 @@ SerialPortDetails QtSerialPorts::describeCom(int port) {
         }
         break;
     }
+    describeDriver(real, details);
     const QDir stable(QString::fromStdString(stableNamesDir_));
     for (const QFileInfo& entry : stable.entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
         if (entry.isSymLink() && entry.canonicalFilePath() == real) {
