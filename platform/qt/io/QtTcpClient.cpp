@@ -227,6 +227,8 @@ int QtTcpClient::clientTCPWrite(unsigned handle, const std::uint8_t* data, int c
     if (it->second->socket->write(reinterpret_cast<const char*>(data), count) != count) {
         return TCP_WRITE_FAILED;
     }
+    // Handed to the system now rather than on the event loop's next pass.
+    it->second->socket->flush();
     const int waited = waitUntil(
         handle, timeoutMs, [](const QTcpSocket& socket) { return socket.bytesToWrite() == 0; });
     return waited < 0 ? waited : count;
