@@ -74,6 +74,8 @@ struct ProtocolState {
     std::string StatusMessage;  // the report about to be made, at most 255 characters
     std::int32_t RxCount = 0;
     std::int32_t PortStatus = 0;
+    // True while DataExchange runs: a serial device lost meanwhile is reported by the exchange.
+    bool exchangeRunning = false;
 };
 
 // The output parameters, in wire and file order.

@@ -29,6 +29,11 @@ void InitRS232(Context& ctx);
 // Closes the serial port this program holds open, if any.
 void CloseSerialLink(Context& ctx);
 
+// The device behind serial port `port` went away while it was open and no exchange ran: the
+// port is closed and the loss reported as a link error naming the port. A port this program
+// does not hold open, or one a running exchange will report, is left alone.
+void SerialDeviceLost(Context& ctx, int port);
+
 // Appends the serial ports present on this PC to the status box: a heading, "COMn" per line
 // and an empty line; nothing at all when there are none.
 void ListComPorts(Context& ctx);

@@ -1,6 +1,7 @@
 #include "protocol/DataExchange.h"
 
 #include <algorithm>
+#include <string>
 
 #include "protocol/Crc8.h"
 #include "protocol/Frame.h"
@@ -19,33 +20,72 @@ bool onTcp(const Context& ctx) {
     return ctx.linkSettings.protocol == LINK_TCPIP;
 }
 
+enum class Wait { Arrived, TimedOut, PortGone };
+
 // Lets the event loop run until RxCount reaches `needed` or the wait has lasted
-// kResponseWaitSeconds; returns true when it timed out. Each pass handles pending events,
-// samples the count (on a serial link the input-queue length; on TCP the data-ready handler
-// has counted) and then tests the time first: a pass that finds the time up and enough
-// bytes has not timed out. A pass that is not done blocks in the event loop until the next
-// event or the deadline.
-bool WaitForResponseBytes(Context& ctx, int needed) {
+// kResponseWaitSeconds. Each pass handles pending events, samples the count (on a serial link
+// the input-queue length; on TCP the data-ready handler has counted) and then tests the time
+// first: a pass that finds the time up and enough bytes has not timed out. A pass that is not
+// done blocks in the event loop until the next event or the deadline. A serial port that was
+// usable and is no more (its device went away) ends the wait at once: nothing more can come.
+Wait WaitForResponseBytes(Context& ctx, int needed) {
     const double start = ctx.clock.timer();
+    bool portSeen = false;
     for (;;) {
         ctx.events.processSystemEvents();
         if (!onTcp(ctx)) {
-            ctx.proto.RxCount = ctx.serial.getInQLen(ctx.linkSettings.comPort);
+            const int queued = ctx.serial.getInQLen(ctx.linkSettings.comPort);
+            if (queued == SERIAL_PORT_NOT_OPEN && portSeen) {
+                return Wait::PortGone;
+            }
+            portSeen = portSeen || queued >= 0;
+            ctx.proto.RxCount = queued;
         }
         const double elapsed = ctx.clock.timer() - start;
         if (elapsed > kResponseWaitSeconds) {
-            return ctx.proto.RxCount < needed;
+            return ctx.proto.RxCount < needed ? Wait::TimedOut : Wait::Arrived;
         }
         if (ctx.proto.RxCount >= needed) {
-            return false;
+            return Wait::Arrived;
         }
         ctx.events.waitForEvents(std::max(kResponseWaitSeconds - elapsed, kShortestWaitSeconds));
     }
 }
 
+// The time-out report, and for a device that went away one line more naming the cause; the
+// port is closed then, so the next connection attempt opens it afresh.
+void ReportNoAnswer(Context& ctx, Wait wait) {
+    ReportLinkError(ctx, kTimeoutMessage);
+    if (wait != Wait::PortGone) {
+        return;
+    }
+    const int port = ctx.linkSettings.comPort;
+    ctx.op.showStatus("COM" + std::to_string(port) + ": " + ctx.text(kPortGoneMessage) + "\n");
+    ctx.serial.closeCom(port);
+    if (ctx.link.openComPort == port) {
+        ctx.link.openComPort = 0;
+    }
+}
+
+// Marks the exchange as running for as long as it is in scope.
+class ExchangeRunning {
+  public:
+    explicit ExchangeRunning(Context& ctx) : ctx_(ctx), outer_(ctx.proto.exchangeRunning) {
+        ctx_.proto.exchangeRunning = true;
+    }
+    ~ExchangeRunning() { ctx_.proto.exchangeRunning = outer_; }
+    ExchangeRunning(const ExchangeRunning&) = delete;
+    ExchangeRunning& operator=(const ExchangeRunning&) = delete;
+
+  private:
+    Context& ctx_;
+    bool outer_;
+};
+
 }  // namespace
 
 int DataExchange(Context& ctx, int sendLength) {
+    const ExchangeRunning running(ctx);
     auto& proto = ctx.proto;
     proto.ResponseBuffer.fill(0);
     proto.PortStatus = 0;
@@ -72,15 +112,15 @@ int DataExchange(Context& ctx, int sendLength) {
 
 int GetHeaderFrame(Context& ctx) {
     auto& proto = ctx.proto;
-    const bool timedOut = WaitForResponseBytes(ctx, kHeaderSize);
-    if (!onTcp(ctx)) {
+    const Wait wait = WaitForResponseBytes(ctx, kHeaderSize);
+    if (!onTcp(ctx) && wait != Wait::PortGone) {
         // Read also after a time-out: what did come leaves the queue with it.
         const int port = ctx.linkSettings.comPort;
         proto.PortStatus = ctx.serial.getComStat(port);
         ctx.serial.comRd(port, proto.ResponseBuffer.data(), kHeaderSize);
     }
-    if (timedOut || proto.PortStatus > 0) {
-        ReportLinkError(ctx, kTimeoutMessage);
+    if (wait != Wait::Arrived || proto.PortStatus > 0) {
+        ReportNoAnswer(ctx, wait);
         return -1;
     }
     if (CheckHeaderCRC(ctx) != 1) {
@@ -104,19 +144,21 @@ int GetDataFrame(Context& ctx) {
     // CheckHeaderCRC refuses longer headers; the bound also holds for a caller that set the
     // length itself.
     const int length = std::min<int>(proto.ResponseHeader.length, kMaxDataLength);
-    bool timedOut = false;
+    Wait wait = Wait::Arrived;
     if (onTcp(ctx)) {
         // On TCP the count includes the header.
-        timedOut = WaitForResponseBytes(ctx, kHeaderSize + length);
+        wait = WaitForResponseBytes(ctx, kHeaderSize + length);
     } else {
         // On a serial link the header has already left the queue.
-        timedOut = WaitForResponseBytes(ctx, length);
-        const int port = ctx.linkSettings.comPort;
-        proto.PortStatus = ctx.serial.getComStat(port);
-        ctx.serial.comRd(port, proto.ResponseBuffer.data() + kHeaderSize, length);
+        wait = WaitForResponseBytes(ctx, length);
+        if (wait != Wait::PortGone) {
+            const int port = ctx.linkSettings.comPort;
+            proto.PortStatus = ctx.serial.getComStat(port);
+            ctx.serial.comRd(port, proto.ResponseBuffer.data() + kHeaderSize, length);
+        }
     }
-    if (timedOut || proto.PortStatus > 0) {
-        ReportLinkError(ctx, kTimeoutMessage);
+    if (wait != Wait::Arrived || proto.PortStatus > 0) {
+        ReportNoAnswer(ctx, wait);
         return -1;
     }
     if (crc8Update(proto.ResponseBuffer.data(), kHeaderSize, length) !=

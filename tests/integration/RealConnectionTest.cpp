@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,37 @@ TEST_F(RealConnection, BaudRateOrderUnansweredKeepsTheOldRate) {
               std::string("Try to change baudrate!\n") + kTimeoutReport.english + "\n\n");
     EXPECT_EQ(serial.baudRate(kSimPortNumber), 115200);
     EXPECT_EQ(sensor->requests().size(), 4u);
+}
+
+TEST_F(RealConnection, ASensorEndedDuringTheParameterReadIsReportedAtOnce) {
+    // The sensor answers the handshake but not ReadRam; while the panel waits for that answer,
+    // the simulator ends and its terminal goes with it, as an adapter pulled out would.
+    startSensor(LINK_RS232, {"--fault-order", "2", "--silent"});
+    ASSERT_FALSE(HasFatalFailure());
+    selectLink(LINK_RS232);
+    double endedAt = -1;
+    QTimer::singleShot(300, [&] {
+        endedAt = events.timer();
+        sensor.reset();
+    });
+    click(CONNP_BUTTON_TRY_TO_CONNECT);
+    const double reportAfter = events.timer() - endedAt;
+
+    ASSERT_GE(endedAt, 0.0) << "the sensor was not ended during the parameter read";
+    std::printf("report %.3f s after the sensor ended\n", reportAfter);
+    // Well before the 3.0 s wait could have ended it.
+    EXPECT_LT(reportAfter, 2.0);
+    EXPECT_EQ(statusBox(), std::string("Try to connect!\nQUORVANE V1.0\nSensor: QV-SIM\nSerial "
+                                       "number: 4711\n\n") +
+                               kTimeoutReport.english +
+                               "\n\nCOM7: The port is gone, probably unplugged.\n");
+    EXPECT_EQ(ctx.link.LinkOk, 0);
+    EXPECT_EQ(ctx.link.openComPort, 0);
+    EXPECT_EQ(serial.baudRate(kSimPortNumber), 0);
+    EXPECT_FALSE(isDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT));
+    // Nothing more comes of it later.
+    runEvents(0.3);
+    EXPECT_EQ(statusBox().find("COM7:"), statusBox().rfind("COM7:"));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // Each port number has an input queue, a record of the bytes written to it and a log of the
 // calls made on it, in order: "open <baud>", "close", "setComTime <seconds>", "flushInQ",
 // "flushOutQ", "setCTSMode <mode>", "write 55 07 00 00 00 00 AA 52" (upper-case hex),
-// "read <count asked>", "getComStat". getInQLen is polled and therefore not logged.
+// "read <count asked>", "getComStat", "lost". getInQLen is polled and therefore not logged.
 //
 //  - Bytes arrive with deliverAt(time, port, bytes) / deliverIn(seconds, ...): an action on the
 //    event loop that appends them to the input queue when the loop handles events then.
@@ -60,6 +60,9 @@ class InMemorySerialPorts : public SerialPorts {
         ports_[port].writeHandler = std::move(handler);
     }
     void setPresentPorts(std::vector<int> ports) { present_ = std::move(ports); }
+    // The device behind `port` goes away: the port is closed (logged as "lost") and the
+    // handler given to onDeviceLost is called, as the real ports do from the event loop.
+    void loseDevice(int port);
 
     // What happened.
     bool isOpen(int port) const;
@@ -86,9 +89,13 @@ class InMemorySerialPorts : public SerialPorts {
     // The details set with setDetails; only the device number otherwise.
     SerialPortDetails describeCom(int port) override;
     void setDetails(int port, const SerialPortDetails& details) { details_[port] = details; }
+    void onDeviceLost(std::function<void(int port)> handler) override {
+        lostHandler_ = std::move(handler);
+    }
 
   private:
     std::map<int, SerialPortDetails> details_;
+    std::function<void(int)> lostHandler_;
     bool lastOpenDenied_ = false;
     struct Port {
         bool open = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ class SerialPorts {
     virtual int locateCom(std::vector<int>& ports, int capacity) = 0;
     // What the system knows of the device that number `port` stands for.
     virtual SerialPortDetails describeCom(int port) = 0;
+
+    // `handler` is called from the event loop, once, when the device behind an open port goes
+    // away (a USB adapter pulled, a hang-up); the port is closed then. One handler serves all
+    // ports; an empty one stops the calls.
+    virtual void onDeviceLost(std::function<void(int port)> handler) = 0;
 };
 
 }  // namespace qv

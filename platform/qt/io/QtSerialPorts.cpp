@@ -108,7 +108,8 @@ QtSerialPorts::QtSerialPorts(EventLoop& events, std::string programDir, std::str
       programDir_(std::move(programDir)),
       stableNamesDir_(std::move(stableNamesDir)),
       driver_(driver),
-      sysDir_(std::move(sysDir)) {}
+      sysDir_(std::move(sysDir)),
+      owner_(std::make_unique<QObject>()) {}
 
 QtSerialPorts::~QtSerialPorts() {
     while (!ports_.empty()) {
@@ -190,6 +191,18 @@ void QtSerialPorts::onError(int port, std::uint64_t id, int error) {
                 QSerialPort* serial = p.serial.get();
                 QMetaObject::invokeMethod(
                     serial, [serial] { serial->close(); }, Qt::QueuedConnection);
+                // After the close, and only if the port is still the one that was lost: the
+                // handler may close or reopen it.
+                QMetaObject::invokeMethod(
+                    owner_.get(),
+                    [this, port, id] {
+                        const auto still = ports_.find(port);
+                        if (still != ports_.end() && still->second->id == id && lostHandler_) {
+                            const auto handler = lostHandler_;
+                            handler(port);
+                        }
+                    },
+                    Qt::QueuedConnection);
             }
             return;
         default:
@@ -314,6 +327,10 @@ long QtSerialPorts::baudRate(int port) const {
     return it->second->serial->baudRate();
 }
 
+void QtSerialPorts::onDeviceLost(std::function<void(int port)> handler) {
+    lostHandler_ = std::move(handler);
+}
+
 bool QtSerialPorts::lowLatency(int port) const {
     const auto it = ports_.find(port);
     return it != ports_.end() && it->second->serial->isOpen() &&
@@ -351,8 +368,11 @@ int QtSerialPorts::comWrt(int port, const std::uint8_t* data, int count) {
     if (p->serial->write(reinterpret_cast<const char*>(data), count) != count) {
         return SERIAL_IO_ERROR;
     }
-    // QSerialPort hands the bytes to the driver from the event loop; waiting for that here
-    // means a close right after the write cannot drop them.
+    // QSerialPort would hand the bytes to the driver on the event loop's next pass; the sensor
+    // should start on its answer now.
+    p->serial->flush();
+    // What the driver did not take yet goes from the event loop; waiting for that here means
+    // a close right after the write cannot drop it.
     const std::uint64_t id = p->id;
     const QDeadlineTimer deadline = deadlineAfter(p->timeout);
     while (p->serial->bytesToWrite() > 0) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +62,7 @@ class QtSerialPorts : public SerialPorts {
     int getComStat(int port) override;
     int locateCom(std::vector<int>& ports, int capacity) override;
     SerialPortDetails describeCom(int port) override;
+    void onDeviceLost(std::function<void(int port)> handler) override;
 
     // The device that number `port` stands for, whether or not it is present; empty when the
     // number stands for none.
@@ -83,6 +86,9 @@ class QtSerialPorts : public SerialPorts {
     SerialDriverCalls& driver_;
     std::string sysDir_;
     std::map<int, std::unique_ptr<Port>> ports_;
+    std::function<void(int port)> lostHandler_;
+    // The context of the queued calls, so none runs after this object is gone.
+    std::unique_ptr<QObject> owner_;
     std::uint64_t nextId_ = 1;
     bool lastOpenDenied_ = false;
 };
