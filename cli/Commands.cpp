@@ -13,6 +13,7 @@
 #include "ini/TextLimits.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "link/Scan.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
 #include "parameters/Transfer.h"
@@ -98,6 +99,9 @@ class Runner {
                 break;
             case Command::SetBaud:
                 code = setBaud();
+                break;
+            case Command::Scan:
+                code = scan();
                 break;
             case Command::None:
                 break;
@@ -191,6 +195,43 @@ class Runner {
         }
         json_.add("ports", list);
         return kExitDone;
+    }
+
+    // Where a sensor answers: on the port of --serial, or with --all on every port present.
+    // Exits 1 when none did.
+    int scan() {
+        struct Target {
+            int port;
+            std::string device;
+        };
+        std::vector<Target> targets;
+        if (o_.allPorts) {
+            std::vector<int> numbers;
+            ctx_.serial.locateCom(numbers, kMaxListedComPorts);
+            for (const int n : numbers) {
+                targets.push_back({n, ""});
+            }
+        } else {
+            const LinkSettings link = chosenLink(kDefaultBaudIndex);
+            targets.push_back({link.comPort, link.comDevice});
+        }
+        std::vector<JsonObject> found;
+        for (const Target& t : targets) {
+            const std::optional<ScanHit> hit = ScanSerialPort(ctx_, t.port, t.device);
+            if (!hit) {
+                continue;
+            }
+            const std::string where = t.device.empty() ? "COM" + std::to_string(t.port) : t.device;
+            result(where + "\t" + std::to_string(hit->rate) + "\t" + hit->firmwareId + "\t" +
+                   hit->sensorName + "\t" + std::to_string(hit->serialNumber));
+            JsonObject j;
+            j.add("port", where).add("rate", static_cast<int>(hit->rate));
+            j.add("firmware", hit->firmwareId).add("name", hit->sensorName);
+            j.add("serialNumber", static_cast<int>(hit->serialNumber));
+            found.push_back(j);
+        }
+        json_.add("found", found);
+        return found.empty() ? kExitLinkFailure : kExitDone;
     }
 
     int identify() {

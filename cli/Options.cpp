@@ -63,13 +63,14 @@ struct CommandName {
     const char* name;
     Command command;
 };
-constexpr std::array<CommandName, 6> kCommands = {{
+constexpr std::array<CommandName, 7> kCommands = {{
     {"ports", Command::Ports},
     {"identify", Command::Identify},
     {"get", Command::Get},
     {"send", Command::Send},
     {"hwinfo", Command::HwInfo},
     {"set-baud", Command::SetBaud},
+    {"scan", Command::Scan},
 }};
 
 class Parser {
@@ -257,6 +258,8 @@ class Parser {
             flag(o().force);
         } else if (name == "--store") {
             flag(o().store);
+        } else if (name == "--all") {
+            flag(o().allPorts);
         } else if (auto v = std::optional<std::string>{}; name == "--tcp") {
             if ((v = value(name, inlineValue, hasInline))) {
                 tcp(*v);
@@ -381,9 +384,18 @@ class Parser {
             fail("set-baud needs the new RATE");
         } else if (opt.command == Command::SetBaud && opt.link != LinkKind::Serial) {
             fail("set-baud changes the serial rate: give --serial");
+        } else if (opt.allPorts && opt.command != Command::Scan) {
+            fail("--all belongs to scan");
+        } else if (opt.command == Command::Scan && seen("--baud")) {
+            fail("scan tries every rate: --baud is not needed");
+        } else if (opt.command == Command::Scan && opt.allPorts && opt.link != LinkKind::None) {
+            fail("scan --all tries every port present and needs no link");
+        } else if (opt.command == Command::Scan && !opt.allPorts && opt.link != LinkKind::Serial) {
+            fail("scan searches a serial port: give --serial N|DEVICE, or --all");
         } else if (seen("--baud") && opt.link != LinkKind::Serial) {
             fail("--baud belongs to --serial");
-        } else if (opt.command != Command::Ports && opt.link == LinkKind::None) {
+        } else if (opt.command != Command::Ports && opt.command != Command::Scan &&
+                   opt.link == LinkKind::None) {
             fail(command + " needs a link: --tcp HOST[:PORT] or --serial N|DEVICE");
         } else if (opt.command == Command::Ports && opt.link != LinkKind::None) {
             fail("ports lists this PC's serial ports and needs no link");
@@ -442,6 +454,9 @@ Commands:
                         USB vendor:product id, serial number, stable /dev/serial/by-id name;
                         for a USB port its driver and FTDI's latency timer
   identify              the handshake: firmware identity, name, serial number
+  scan [--all]          tries the serial port at each rate, highest first, and prints where
+                        a sensor answered: rate, firmware identity, name, serial number;
+                        --all tries every port present instead of --serial
   get [--from ram|eeprom] [-o FILE]
                         reads the parameters and prints them; -o saves them as a parameter file
   send [--to ram|eeprom] FILE

@@ -20,7 +20,7 @@ enum ExitCode : int {
     kExitFileFailure = 5,      // a file could not be read or written
 };
 
-enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud };
+enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud, Scan };
 
 enum class LinkKind { None, Tcp, Serial };
 
@@ -50,6 +50,7 @@ struct Options {
     std::optional<std::uint16_t> mode, onTime, offTime, outs;
     std::uint16_t newBaudIndex = kDefaultBaudIndex;  // set-baud RATE
     bool store = false;
+    bool allPorts = false;  // scan --all
 };
 
 struct ParseResult {
