@@ -98,6 +98,8 @@ const CatalogEntry kCatalog[] = {
     {0, "CONNP_BUTTON_GEN_HW_INFO_FILE", CONNP_BUTTON_GEN_HW_INFO_FILE, ControlKind::CommandButton,
      ValueType::I32, "CBF_ButtonGenHwInfoFile"},
     {0, "CONNP_STRING_ID", CONNP_STRING_ID, ControlKind::String, ValueType::Text, "CBF_EditID"},
+    {0, "CONNP_BUTTON_FIND_SENSOR", CONNP_BUTTON_FIND_SENSOR, ControlKind::CommandButton,
+     ValueType::I32, "CBF_ButtonFindSensor"},
     {0, "CONNP_EDIT_LANGUAGE", CONNP_EDIT_LANGUAGE, ControlKind::Ring, ValueType::I32,
      "CBF_EditLanguage"},
     {1, "PARAP_EDIT_CTRL_MODE", PARAP_EDIT_CTRL_MODE, ControlKind::Ring, ValueType::U16,
