@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/LinkMessages.h"
+#include "link/Reconnect.h"
 #include "protocol/LinkError.h"
 #include "protocol/ProtocolMessages.h"
 
@@ -68,17 +69,19 @@ void InitRS232(Context& ctx) {
 }
 
 void SerialDeviceLost(Context& ctx, int port) {
+    const bool held = port == ctx.link.openComPort;
     // A running exchange sees the port go and reports it itself, once.
-    if (ctx.proto.exchangeRunning || port != ctx.link.openComPort) {
-        return;
+    if (held && !ctx.proto.exchangeRunning) {
+        CloseSerialLink(ctx);
+        const std::string report = "COM" + std::to_string(port) + ": " + ctx.text(kPortGoneMessage);
+        ReportLinkError(ctx, BilingualText{report.c_str(), report.c_str()});
     }
-    CloseSerialLink(ctx);
-    const std::string report = "COM" + std::to_string(port) + ": " + ctx.text(kPortGoneMessage);
-    ReportLinkError(ctx, BilingualText{report.c_str(), report.c_str()});
+    WatchForKnownSensor(ctx, port);
 }
 
 void CloseSerialLink(Context& ctx) {
     ctx.serial.onDeviceLost(nullptr);
+    StopWatchingForSensor(ctx);
     if (ctx.link.openComPort != 0) {
         ctx.serial.closeCom(ctx.link.openComPort);
         ctx.link.openComPort = 0;

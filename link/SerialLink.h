@@ -29,9 +29,10 @@ void InitRS232(Context& ctx);
 // Closes the serial port this program holds open, if any.
 void CloseSerialLink(Context& ctx);
 
-// The device behind serial port `port` went away while it was open and no exchange ran: the
-// port is closed and the loss reported as a link error naming the port. A port this program
-// does not hold open, or one a running exchange will report, is left alone.
+// The device behind serial port `port` went away. If this program holds it open and no exchange
+// runs, the port is closed and the loss reported as a link error naming the port; a running
+// exchange reports it itself. Then the port is watched for a known sensor to come back
+// (WatchForKnownSensor).
 void SerialDeviceLost(Context& ctx, int port);
 
 // Appends the serial ports present on this PC to the status box: a heading, "COMn" per line

@@ -23,6 +23,7 @@ constexpr ControlCallbackBinding kControlCallbacks[] = {
     {"CBF_ButtonGenHwInfoFile", CBF_ButtonGenHwInfoFile},
     {"CBF_ButtonFindComPorts", CBF_ButtonFindComPorts},
     {"CBF_ButtonFindSensor", CBF_ButtonFindSensor},
+    {"CBF_TgBtnReconnect", CBF_TgBtnReconnect},
     {"CBF_EditCommunicationProtocol", CBF_EditCommunicationProtocol},
     {"CBF_EditSelectComPort", CBF_EditSelectComPort},
     {"CBF_EditSelectBaudrate", CBF_EditSelectBaudrate},

@@ -82,12 +82,14 @@ void InitConnectPanel(PanelContext& ctx) {
         if (!rs232) {
             setVisible(ctx, CONNP_BUTTON_FIND_COM_PORTS, false);
             setVisible(ctx, CONNP_BUTTON_FIND_SENSOR, false);
+            setVisible(ctx, CONNP_TGBTN_RECONNECT, false);
             setVisible(ctx, CONNP_EDIT_COM_PORT, false);
             setVisible(ctx, CONNP_EDIT_BAUDRATE, false);
             setVisible(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, false);
         } else {
             setVisible(ctx, CONNP_BUTTON_FIND_COM_PORTS, true);
             setVisible(ctx, CONNP_BUTTON_FIND_SENSOR, true);
+            setVisible(ctx, CONNP_TGBTN_RECONNECT, true);
             setVisible(ctx, CONNP_EDIT_COM_PORT, true);
             setVisible(ctx, CONNP_EDIT_BAUDRATE, true);
             setVisible(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, true);

@@ -6,6 +6,7 @@
 #include "files/HwInfoFile.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "link/Reconnect.h"
 #include "link/Scan.h"
 #include "link/SerialLink.h"
 #include "ui/ConnectionControls.h"
@@ -115,6 +116,19 @@ int CBF_ButtonFindSensor(PanelContext& ctx, int /*panel*/, int /*control*/, int 
         SetButtonsDimmed(ctx, 0);
         if (ctx.link.LinkOk != 1) {
             dimLinkDependentButtons(ctx);
+        }
+    }
+    return 0;
+}
+
+int CBF_TgBtnReconnect(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kReconnectHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        ctx.app.reconnectSameSensor = getValue(ctx, CONNP_TGBTN_RECONNECT) != 0;
+        if (!ctx.app.reconnectSameSensor) {
+            StopWatchingForSensor(ctx);
         }
     }
     return 0;

@@ -30,6 +30,11 @@ inline constexpr BilingualText kFindSensorHelp{
     "mit der er antwortet.",
     "Searches the sensor on the chosen COM port at every baud rate \nand selects the baud rate "
     "it answers at."};
+inline constexpr BilingualText kReconnectHelp{
+    "Geht der COM-Port verloren (Kabel gezogen), wird er beobachtet. \nKommt er zurueck und "
+    "antwortet derselbe Sensor, steht die \nVerbindung wieder, ohne die Parameter zu lesen.",
+    "If the COM port goes away (cable pulled), it is watched. \nWhen it returns and the same "
+    "sensor answers, the link \nworks again without reading the parameters."};
 inline constexpr BilingualText kComProtocolHelp{"Waehlen Sie die RS232 oder TCP/IP Schnittstelle.",
                                                 "Select RS232 or TCP/IP Interface."};
 inline constexpr BilingualText kComPortHelp{"Waehlen Sie einen seriellen COM-Port.",
@@ -57,6 +62,7 @@ int CBF_ButtonChangeBaudrate(PanelContext& ctx, int panel, int control, int even
 int CBF_ButtonGenHwInfoFile(PanelContext& ctx, int panel, int control, int event);
 int CBF_ButtonFindComPorts(PanelContext& ctx, int panel, int control, int event);
 int CBF_ButtonFindSensor(PanelContext& ctx, int panel, int control, int event);
+int CBF_TgBtnReconnect(PanelContext& ctx, int panel, int control, int event);
 int CBF_EditCommunicationProtocol(PanelContext& ctx, int panel, int control, int event);
 int CBF_EditSelectComPort(PanelContext& ctx, int panel, int control, int event);
 int CBF_EditSelectBaudrate(PanelContext& ctx, int panel, int control, int event);

@@ -40,6 +40,7 @@ enum ConnectionPageControl : int {
     CONNP_STRING_ID = 14,
     CONNP_EDIT_LANGUAGE = 15,
     CONNP_BUTTON_FIND_SENSOR = 16,
+    CONNP_TGBTN_RECONNECT = 17,
 };
 
 enum ParameterPageControl : int {

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,68 @@ TEST_F(RealConnection, ASensorEndedDuringTheParameterReadIsReportedAtOnce) {
     runEvents(0.3);
     EXPECT_EQ(statusBox().find("COM7:"), statusBox().rfind("COM7:"));
 }
+
+struct ReturnCase {
+    const char* name;
+    QStringList restartedWith;  // the simulator's arguments besides its terminal
+    const char* report;
+    int linkOk;
+};
+
+class SensorReturns : public RealConnection, public testing::WithParamInterface<ReturnCase> {
+  protected:
+    // Runs the event loop until `done` holds, at most `seconds`.
+    template <class Done>
+    bool waitFor(Done done, double seconds) {
+        const double end = events.timer() + seconds;
+        while (!done() && events.timer() < end) {
+            events.waitForEvents(end - events.timer());
+        }
+        return done();
+    }
+};
+
+TEST_P(SensorReturns, ToTheSamePathAndIsCheckedWithoutTouchingTheParameterPage) {
+    const ReturnCase& c = GetParam();
+    startSensor(LINK_RS232, {"--ram", "1,750,250,0x15"});
+    ASSERT_FALSE(HasFatalFailure());
+    selectLink(LINK_RS232);
+    click(CONNP_BUTTON_TRY_TO_CONNECT);
+    ASSERT_EQ(ctx.link.LinkOk, 1) << statusBox();
+    // The operator has changed a value and not sent it.
+    ui.setValue(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME, 900);
+
+    sensor.reset();
+    ASSERT_TRUE(waitFor([&] { return ctx.link.LinkOk == 0; }, 2.0)) << statusBox();
+    ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
+    QStringList arguments = c.restartedWith;
+    arguments << "--pty" << programDir.filePath("sensor-pty") << "--ram"
+              << "2,100,100,0";
+    sensor = std::make_unique<SimulatedSensor>(arguments);
+    ASSERT_TRUE(sensor->started()) << sensor->failure();
+
+    ASSERT_TRUE(waitFor([&] { return !statusBox().empty(); }, 5.0));
+    EXPECT_EQ(statusBox(), c.report);
+    EXPECT_EQ(ctx.link.LinkOk, c.linkOk);
+    EXPECT_EQ(serial.baudRate(kSimPortNumber), c.linkOk == 1 ? 115200 : 0);
+    EXPECT_EQ(getValue(ctx, PARAP_NUMKNOB_ON_TIME), 900);
+    EXPECT_EQ(sensor->requests(),
+              (std::vector<std::string>{"55 07 00 00 00 00 AA 52", "55 0F 00 00 00 00 AA F3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, SensorReturns,
+    testing::Values(
+        ReturnCase{"Same",
+                   {},
+                   "COM7: The same sensor is back (serial number 4711); the link works again.\n\n",
+                   1},
+        ReturnCase{"Another",
+                   {"--serial", "42", "--name", "Line 2"},
+                   "COM7: Another sensor answers: Line 2, Serial number: 42. Connect to work "
+                   "with it.\n\n",
+                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::test

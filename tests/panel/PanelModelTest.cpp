@@ -100,6 +100,8 @@ const CatalogEntry kCatalog[] = {
     {0, "CONNP_STRING_ID", CONNP_STRING_ID, ControlKind::String, ValueType::Text, "CBF_EditID"},
     {0, "CONNP_BUTTON_FIND_SENSOR", CONNP_BUTTON_FIND_SENSOR, ControlKind::CommandButton,
      ValueType::I32, "CBF_ButtonFindSensor"},
+    {0, "CONNP_TGBTN_RECONNECT", CONNP_TGBTN_RECONNECT, ControlKind::ToggleButton, ValueType::I32,
+     "CBF_TgBtnReconnect"},
     {0, "CONNP_EDIT_LANGUAGE", CONNP_EDIT_LANGUAGE, ControlKind::Ring, ValueType::I32,
      "CBF_EditLanguage"},
     {1, "PARAP_EDIT_CTRL_MODE", PARAP_EDIT_CTRL_MODE, ControlKind::Ring, ValueType::U16,

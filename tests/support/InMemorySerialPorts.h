@@ -92,10 +92,33 @@ class InMemorySerialPorts : public SerialPorts {
     void onDeviceLost(std::function<void(int port)> handler) override {
         lostHandler_ = std::move(handler);
     }
+    // A watch is kept until deviceReturns(port) ends it with its call, or it is stopped.
+    void watchForDevice(int port, const std::string& deviceName, double intervalSeconds,
+                        std::function<void(int port)> present) override {
+        watches_[port] = Watch{deviceName, intervalSeconds, std::move(present)};
+    }
+    void stopWatching(int port) override { watches_.erase(port); }
+    bool watching(int port) const { return watches_.count(port) != 0; }
+    // The device of a watched port is there again: the watch ends and its call is made.
+    void deviceReturns(int port) {
+        const auto it = watches_.find(port);
+        if (it == watches_.end()) {
+            return;
+        }
+        const auto present = std::move(it->second.present);
+        watches_.erase(it);
+        present(port);
+    }
 
   private:
     std::map<int, SerialPortDetails> details_;
     std::function<void(int)> lostHandler_;
+    struct Watch {
+        std::string deviceName;
+        double intervalSeconds = 0;
+        std::function<void(int)> present;
+    };
+    std::map<int, Watch> watches_;
     bool lastOpenDenied_ = false;
     struct Port {
         bool open = false;

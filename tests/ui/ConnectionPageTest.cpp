@@ -109,10 +109,23 @@ TEST_F(UiTest, FindSensorProbesOnlyTheChosenPortAndSetsTheRateItAnswersAt) {
     EXPECT_FALSE(isDimmed(ctx, CONNP_BUTTON_FIND_SENSOR));
 }
 
+TEST_F(UiTest, TurningReconnectOffEndsAWatchRunningNow) {
+    ctx.link.watchedComPort = 4;
+    panel.serial.watchForDevice(4, "", 0.25, [](int) {});
+    EXPECT_TRUE(ctx.app.reconnectSameSensor);
+
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_TGBTN_RECONNECT, 0);
+
+    EXPECT_FALSE(ctx.app.reconnectSameSensor);
+    EXPECT_FALSE(panel.serial.watching(4));
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_TGBTN_RECONNECT, 1);
+    EXPECT_TRUE(ctx.app.reconnectSameSensor);
+}
+
 TEST_F(UiTest, ProtocolShowsItsOwnControls) {
-    const ConnectionPageControl rs232[] = {CONNP_BUTTON_FIND_COM_PORTS, CONNP_EDIT_COM_PORT,
-                                           CONNP_EDIT_BAUDRATE, CONNP_BUTTON_CHANGE_BAUDRATE,
-                                           CONNP_BUTTON_FIND_SENSOR};
+    const ConnectionPageControl rs232[] = {
+        CONNP_BUTTON_FIND_COM_PORTS,  CONNP_EDIT_COM_PORT,      CONNP_EDIT_BAUDRATE,
+        CONNP_BUTTON_CHANGE_BAUDRATE, CONNP_BUTTON_FIND_SENSOR, CONNP_TGBTN_RECONNECT};
     const ConnectionPageControl tcp[] = {CONNP_STRING_IP_ADRESS, CONNP_STRING_PORT_NUMBER};
     for (int protocol : {LINK_TCPIP, LINK_RS232, LINK_TCPIP}) {
         panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PROTOCOL, protocol);

@@ -58,6 +58,11 @@ const HelpCase kHelpCases[] = {
      "mit der er antwortet.",
      "Searches the sensor on the chosen COM port at every baud rate \nand selects the baud rate "
      "it answers at."},
+    {CONNP_TGBTN_RECONNECT,
+     "Geht der COM-Port verloren (Kabel gezogen), wird er beobachtet. \nKommt er zurueck und "
+     "antwortet derselbe Sensor, steht die \nVerbindung wieder, ohne die Parameter zu lesen.",
+     "If the COM port goes away (cable pulled), it is watched. \nWhen it returns and the same "
+     "sensor answers, the link \nworks again without reading the parameters."},
     {CONNP_EDIT_COM_PROTOCOL, "Waehlen Sie die RS232 oder TCP/IP Schnittstelle.",
      "Select RS232 or TCP/IP Interface."},
     {CONNP_EDIT_COM_PORT, "Waehlen Sie einen seriellen COM-Port.", "Select a serial COM-PORT."},

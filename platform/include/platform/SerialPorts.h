@@ -83,6 +83,15 @@ class SerialPorts {
     // away (a USB adapter pulled, a hang-up); the port is closed then. One handler serves all
     // ports; an empty one stops the calls.
     virtual void onDeviceLost(std::function<void(int port)> handler) = 0;
+
+    // Watches for the device that `port` stands for (or `deviceName`, when not empty) to be
+    // there again, looking every `intervalSeconds` from the event loop. Once it has been seen on
+    // two looks in a row (the system may still be setting it up on the first), `present` is
+    // called and the watch ends. A new watch of the same port replaces the old one.
+    virtual void watchForDevice(int port, const std::string& deviceName, double intervalSeconds,
+                                std::function<void(int port)> present) = 0;
+    // Ends the watch of `port`; none there is no error.
+    virtual void stopWatching(int port) = 0;
 };
 
 }  // namespace qv

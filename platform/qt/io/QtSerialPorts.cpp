@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -111,7 +112,15 @@ QtSerialPorts::QtSerialPorts(EventLoop& events, std::string programDir, std::str
       sysDir_(std::move(sysDir)),
       owner_(std::make_unique<QObject>()) {}
 
+struct QtSerialPorts::Watch {
+    std::unique_ptr<QTimer> timer;
+    std::string deviceName;
+    std::function<void(int)> present;
+    int seen = 0;
+};
+
 QtSerialPorts::~QtSerialPorts() {
+    watches_.clear();
     while (!ports_.empty()) {
         closeCom(ports_.begin()->first);
     }
@@ -191,13 +200,14 @@ void QtSerialPorts::onError(int port, std::uint64_t id, int error) {
                 QSerialPort* serial = p.serial.get();
                 QMetaObject::invokeMethod(
                     serial, [serial] { serial->close(); }, Qt::QueuedConnection);
-                // After the close, and only if the port is still the one that was lost: the
-                // handler may close or reopen it.
+                // After the close, and only if the port was not opened anew meanwhile; a running
+                // exchange may have closed it already.
                 QMetaObject::invokeMethod(
                     owner_.get(),
                     [this, port, id] {
                         const auto still = ports_.find(port);
-                        if (still != ports_.end() && still->second->id == id && lostHandler_) {
+                        const bool reopened = still != ports_.end() && still->second->id != id;
+                        if (!reopened && lostHandler_) {
                             const auto handler = lostHandler_;
                             handler(port);
                         }
@@ -325,6 +335,49 @@ long QtSerialPorts::baudRate(int port) const {
         return 0;
     }
     return it->second->serial->baudRate();
+}
+
+void QtSerialPorts::watchForDevice(int port, const std::string& deviceName, double intervalSeconds,
+                                   std::function<void(int port)> present) {
+    auto watch = std::make_unique<Watch>();
+    watch->timer = std::make_unique<QTimer>();
+    watch->deviceName = deviceName;
+    watch->present = std::move(present);
+    const double ms = std::ceil(std::max(intervalSeconds, 0.001) * 1000.0);
+    watch->timer->setInterval(ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms));
+    Watch* raw = watch.get();
+    QObject::connect(raw->timer.get(), &QTimer::timeout, owner_.get(), [this, port, raw] {
+        const auto it = watches_.find(port);
+        if (it == watches_.end() || it->second.get() != raw) {
+            return;
+        }
+        const std::string device = raw->deviceName.empty() ? devicePath(port) : raw->deviceName;
+        const bool there = !device.empty() && QFileInfo::exists(QString::fromStdString(device));
+        raw->seen = there ? raw->seen + 1 : 0;
+        if (raw->seen < 2) {
+            return;
+        }
+        // Ended before the call, which may start a new watch of this port. The timer is
+        // destroyed later: this runs in its own signal.
+        std::unique_ptr<Watch> done = std::move(it->second);
+        watches_.erase(it);
+        done->timer->stop();
+        QTimer* timer = done->timer.release();
+        timer->deleteLater();
+        done->present(port);
+    });
+    watch->timer->start();
+    stopWatching(port);
+    watches_[port] = std::move(watch);
+}
+
+void QtSerialPorts::stopWatching(int port) {
+    const auto it = watches_.find(port);
+    if (it == watches_.end()) {
+        return;
+    }
+    it->second->timer->stop();
+    watches_.erase(it);
 }
 
 void QtSerialPorts::onDeviceLost(std::function<void(int port)> handler) {

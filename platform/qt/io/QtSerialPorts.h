@@ -63,6 +63,9 @@ class QtSerialPorts : public SerialPorts {
     int locateCom(std::vector<int>& ports, int capacity) override;
     SerialPortDetails describeCom(int port) override;
     void onDeviceLost(std::function<void(int port)> handler) override;
+    void watchForDevice(int port, const std::string& deviceName, double intervalSeconds,
+                        std::function<void(int port)> present) override;
+    void stopWatching(int port) override;
 
     // The device that number `port` stands for, whether or not it is present; empty when the
     // number stands for none.
@@ -87,6 +90,8 @@ class QtSerialPorts : public SerialPorts {
     std::string sysDir_;
     std::map<int, std::unique_ptr<Port>> ports_;
     std::function<void(int port)> lostHandler_;
+    struct Watch;
+    std::map<int, std::unique_ptr<Watch>> watches_;
     // The context of the queued calls, so none runs after this object is gone.
     std::unique_ptr<QObject> owner_;
     std::uint64_t nextId_ = 1;
