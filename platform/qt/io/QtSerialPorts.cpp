@@ -418,12 +418,27 @@ int QtSerialPorts::comWrt(int port, const std::uint8_t* data, int count) {
     if (count == 0) {
         return 0;
     }
-    if (p->serial->write(reinterpret_cast<const char*>(data), count) != count) {
-        return SERIAL_IO_ERROR;
+    int written = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the driver, so that the sensor can start on its answer now. QSerialPort would
+    // hand the bytes over on the event loop's next pass, and switching its write notification
+    // on and off again wakes the event loop twice.
+    if (p->serial->bytesToWrite() == 0) {
+        const ssize_t n =
+            ::write(static_cast<int>(p->serial->handle()), data, static_cast<std::size_t>(count));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return SERIAL_IO_ERROR;
+        }
+        written = n > 0 ? static_cast<int>(n) : 0;
     }
-    // QSerialPort would hand the bytes to the driver on the event loop's next pass; the sensor
-    // should start on its answer now.
-    p->serial->flush();
+#endif
+    const int rest = count - written;
+    if (rest > 0) {
+        if (p->serial->write(reinterpret_cast<const char*>(data + written), rest) != rest) {
+            return SERIAL_IO_ERROR;
+        }
+        p->serial->flush();
+    }
     // What the driver did not take yet goes from the event loop; waiting for that here means
     // a close right after the write cannot drop it.
     const std::uint64_t id = p->id;
