@@ -18,6 +18,7 @@
 #include "ini/TextLimits.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "link/Scan.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
 #include "parameters/Transfer.h"
@@ -140,6 +141,9 @@ class Runner {
             case Command::Summary:
                 code = summary();
                 break;
+            case Command::Scan:
+                code = scan();
+                break;
             case Command::None:
                 break;
         }
@@ -202,6 +206,56 @@ class Runner {
         }
     }
 
+    // A USB port's driver and, for FTDI, its latency timer; nothing for other ports, so that
+    // their lines keep their seven fields.
+    static void addDriverColumns(const SerialPortDetails& d, std::string& line, Json& p) {
+        if (d.driver.empty()) {
+            return;
+        }
+        const std::string latency =
+            d.latencyTimerMs >= 0 ? std::to_string(d.latencyTimerMs) + " ms" : "-";
+        line += "\t" + d.driver + "\t" + latency;
+        p["driver"] = d.driver;
+        p["latencyTimerMs"] = d.latencyTimerMs >= 0 ? Json(d.latencyTimerMs) : Json();
+    }
+
+    int scan() {
+        struct Target {
+            int port;
+            std::string device;
+        };
+        std::vector<Target> targets;
+        if (o_.allPorts) {
+            std::vector<int> numbers;
+            ctx_.serial.locateCom(numbers, kMaxListedComPorts);
+            for (const int n : numbers) {
+                targets.push_back({n, ""});
+            }
+        } else {
+            const LinkSettings link = chosenLink(kDefaultBaudIndex);
+            targets.push_back({link.comPort, link.comDevice});
+        }
+        Json found = Json::array();
+        for (const Target& t : targets) {
+            const std::optional<ScanHit> hit = ScanSerialPort(ctx_, t.port, t.device);
+            if (!hit) {
+                continue;
+            }
+            const std::string where = t.device.empty() ? "COM" + std::to_string(t.port) : t.device;
+            result(where + "\t" + std::to_string(hit->rate) + "\t" + hit->firmwareId + "\t" +
+                   hit->sensorName + "\t" + std::to_string(hit->serialNumber));
+            Json j = Json::object();
+            j["port"] = where;
+            j["rate"] = static_cast<int>(hit->rate);
+            j["firmware"] = hit->firmwareId;
+            j["name"] = hit->sensorName;
+            j["serialNumber"] = static_cast<int>(hit->serialNumber);
+            found.push_back(j);
+        }
+        json_["found"] = found;
+        return found.empty() ? kExitLinkFailure : kExitDone;
+    }
+
     int ports() {
         std::vector<int> numbers;
         ctx_.serial.locateCom(numbers, kMaxListedComPorts);
@@ -214,9 +268,9 @@ class Runner {
                               d.productId & 0xFFFF);
             }
             auto field = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
-            result("COM" + std::to_string(n) + "\t" + field(d.device) + "\t" +
-                   field(d.description) + "\t" + field(d.manufacturer) + "\t" + ids + "\t" +
-                   field(d.serialNumber) + "\t" + field(d.stableName));
+            std::string line = "COM" + std::to_string(n) + "\t" + field(d.device) + "\t" +
+                               field(d.description) + "\t" + field(d.manufacturer) + "\t" + ids +
+                               "\t" + field(d.serialNumber) + "\t" + field(d.stableName);
             Json p = Json::object();
             p["number"] = n;
             p["device"] = d.device;
@@ -226,6 +280,8 @@ class Runner {
             p["productId"] = d.productId >= 0 ? Json(d.productId) : Json();
             p["serialNumber"] = d.serialNumber;
             p["stableName"] = d.stableName;
+            addDriverColumns(d, line, p);
+            result(line);
             list.push_back(p);
         }
         json_["ports"] = list;

@@ -68,7 +68,7 @@ struct CommandName {
     // What COMMAND --help shows beside the general text: its synopsis and what it does.
     const char* help;
 };
-constexpr std::array<CommandName, 8> kCommands = {{
+constexpr std::array<CommandName, 9> kCommands = {{
     {"ports", Command::Ports,
      "ports\n  The serial ports present: number, device, description, maker, USB vendor:product\n"
      "  id, serial number, stable /dev/serial/by-id name. Needs no link.\n"},
@@ -100,11 +100,16 @@ constexpr std::array<CommandName, 8> kCommands = {{
      "  Reads a provisioning record: how many sensors, how many passed, the failures by kind,\n"
      "  serial numbers recorded twice with different results or on different links, and\n"
      "  sensors per hour over the run. Needs no link.\n"},
+    {"scan", Command::Scan,
+     "scan [--all]\n"
+     "  Tries the serial port at each rate, highest first, with a wait fitted to each rate, and\n"
+     "  prints where a sensor answered: rate, firmware identity, name, serial number. --all\n"
+     "  tries every port present instead of --serial.\n"},
 }};
 
 // The flags, which take no value; CLI11 would read "--json=yes" as a yes.
-constexpr std::array<const char*, 7> kFlags = {"--help",  "--json",    "--quiet", "--force",
-                                               "--store", "--version", "-q"};
+constexpr std::array<const char*, 8> kFlags = {"--help",  "--json", "--quiet", "--force",
+                                               "--store", "--all",  "-q",      "--version"};
 
 class Parser {
   public:
@@ -182,6 +187,7 @@ class Parser {
         app_.add_flag("-q,--quiet", o().quiet);
         app_.add_flag("--force", o().force);
         app_.add_flag("--store", o().store);
+        app_.add_flag("--all", o().allPorts);
         tcp_ = text(app_, "--tcp", tcpText_);
         serial_ = text(app_, "--serial", serialText_);
         baud_ = text(app_, "--baud", baudText_);
@@ -454,10 +460,19 @@ class Parser {
             fail("--store belongs to set-baud");
         } else if (opt.force && opt.command != Command::Send) {
             fail("--force belongs to send");
+        } else if (opt.allPorts && opt.command != Command::Scan) {
+            fail("--all belongs to scan");
+        } else if (opt.command == Command::Scan && baud_->count() > 0) {
+            fail("scan tries every rate: --baud is not needed");
+        } else if (opt.command == Command::Scan && opt.allPorts && opt.link != LinkKind::None) {
+            fail("scan --all tries every port present and needs no link");
+        } else if (opt.command == Command::Scan && !opt.allPorts && opt.link != LinkKind::Serial) {
+            fail("scan searches a serial port: give --serial N|DEVICE, or --all");
         } else if (record_->count() > 0 && opt.command != Command::Provision) {
             fail("--record belongs to provision");
         } else if (trace_->count() > 0 &&
-                   (opt.command == Command::Ports || opt.command == Command::Summary)) {
+                   (opt.command == Command::Ports || opt.command == Command::Summary ||
+                    (opt.command == Command::Scan && opt.allPorts))) {
             fail("--trace belongs to the commands that talk to a sensor");
         } else if (opt.command == Command::Provision && opt.inputFile.empty()) {
             fail("provision needs a parameter file");
@@ -482,7 +497,7 @@ class Parser {
         } else if (opt.command == Command::Summary && opt.link != LinkKind::None) {
             fail("summary reads a record and needs no link");
         } else if (opt.command != Command::Ports && opt.command != Command::Summary &&
-                   opt.link == LinkKind::None) {
+                   opt.command != Command::Scan && opt.link == LinkKind::None) {
             fail(command + " needs a link: --tcp HOST[:PORT] or --serial N|DEVICE");
         } else if (opt.command == Command::Ports && opt.link != LinkKind::None) {
             fail("ports lists this PC's serial ports and needs no link");
@@ -544,7 +559,8 @@ Link (every command but ports needs one):
 
 Commands:
   ports                 the serial ports present: number, device, description, maker,
-                        USB vendor:product id, serial number, stable /dev/serial/by-id name
+                        USB vendor:product id, serial number, stable /dev/serial/by-id name;
+                        for a USB port its driver and FTDI's latency timer
   identify              the handshake: firmware identity, name, serial number
   get [--from ram|eeprom] [-o FILE]
                         reads the parameters and prints them; -o saves them as a parameter file
@@ -563,6 +579,9 @@ Commands:
                         provisions one sensor: reads its EEPROM (what it held before), writes
                         and stores the file's parameters, reads the EEPROM back and compares it
                         value by value with what was sent; appends one JSON line to RECORD
+  scan [--all]          tries the serial port at each rate, highest first, and prints where
+                        a sensor answered: rate, firmware identity, name, serial number;
+                        --all tries every port present instead of --serial
   summary RECORD        how many sensors a record holds, how many passed, the failures by kind,
                         serial numbers recorded twice, sensors per hour
 

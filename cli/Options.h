@@ -21,7 +21,7 @@ enum ExitCode : int {
     kExitReadBackDiffers = 6,  // provision: the EEPROM read back holds other values than sent
 };
 
-enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud, Provision, Summary };
+enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud, Provision, Summary, Scan };
 
 enum class LinkKind { None, Tcp, Serial };
 
@@ -54,6 +54,7 @@ struct Options {
     std::optional<std::uint16_t> mode, onTime, offTime, outs;
     std::uint16_t newBaudIndex = kDefaultBaudIndex;  // set-baud RATE
     bool store = false;
+    bool allPorts = false;  // scan --all
 };
 
 struct ParseResult {

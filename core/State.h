@@ -22,6 +22,9 @@ struct AppState {
     // True while a connection attempt, a transfer, a baud-rate change or a hardware-info run
     // waits for the sensor; the callbacks that would start a second one inside it do nothing.
     bool operationRunning = false;
+    // Whether a serial port that went away while a known sensor was on it is watched, and the
+    // sensor checked when it comes back.
+    bool reconnectSameSensor = true;
 };
 
 enum LinkProtocol : std::uint16_t { LINK_RS232 = 0, LINK_TCPIP = 1 };
@@ -50,6 +53,11 @@ struct LinkState {
     std::uint16_t SerialNumber = 0;  // of the last handshake that got this far
     // The serial port this program has open (0: none), whatever port the operator chooses now.
     std::uint16_t openComPort = 0;
+    // True once a handshake on the serial link has read the serial number, until the operator
+    // connects anew or goes offline: the sensor that a returning port is checked against.
+    bool sensorKnown = false;
+    // The serial port watched for that sensor to come back (0: none).
+    std::uint16_t watchedComPort = 0;
     unsigned tcpHandle = 0;
     std::uint16_t tcpConnected = 0;
 };
@@ -69,6 +77,7 @@ struct ResponseHeaderFields {
 enum class ExchangeEnd : std::uint8_t {
     Answered,
     TimedOut,
+    PortGone,
     HeaderInvalid,
     ErrorReplyUnknownOrder,
     ErrorReplyCommunication,
@@ -85,7 +94,8 @@ struct ProtocolState {
     std::int32_t RxCount = 0;
     std::int32_t PortStatus = 0;
     // The running exchange's number for the traffic record (counted only while it is watched),
-    // and whether one runs: bytes that arrive outside one are stray.
+    // and whether one runs: bytes that arrive outside one are stray, and a serial device lost
+    // meanwhile is reported by the exchange.
     std::uint64_t exchangeNumber = 0;
     bool exchangeRunning = false;
     ExchangeEnd lastEnd = ExchangeEnd::Answered;

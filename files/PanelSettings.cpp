@@ -32,6 +32,7 @@ constexpr const char* kComPortTag = "COMPORT";
 constexpr const char* kBaudRateTag = "BAUDRATE";
 constexpr const char* kServerNameTag = "IP ADRESS";
 constexpr const char* kPortNumberTag = "PORT NUMBER";
+constexpr const char* kReconnectTag = "RECONNECT SAME SENSOR";
 
 // The sizes of the buffers the values are read into; a value is cut to one less.
 constexpr std::size_t kTextBufferSize = 1024;
@@ -151,6 +152,10 @@ bool ReadPanelSettings(const std::string& path, PanelSettingsRecord& record) {
     record.hwInfoFilePath = readPath(doc, kHwInfoFileTag);
     record.addresses = readAddresses(doc);
     readLink(doc, record.link);
+    std::int32_t reconnect = 1;
+    if (doc.getInt(kLinkSection, kReconnectTag, reconnect) == INI_FOUND) {
+        record.reconnectSameSensor = reconnect != 0;
+    }
     record.trafficWindow = readWindowPlace(doc, kTrafficSection);
     return true;
 }
@@ -187,6 +192,9 @@ int WritePanelSettings(const std::string& path, const PanelSettingsRecord& recor
     doc.putInt(kLinkSection, kBaudRateTag, link.baudIndex);
     doc.putString(kLinkSection, kServerNameTag, link.serverName);
     doc.putString(kLinkSection, kPortNumberTag, link.portText);
+    if (!record.reconnectSameSensor) {
+        doc.putInt(kLinkSection, kReconnectTag, 0);
+    }
 
     if (record.trafficWindow) {
         const WindowPlace& w = *record.trafficWindow;

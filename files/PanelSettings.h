@@ -44,6 +44,9 @@ struct PanelSettingsRecord {
     std::vector<std::string> addresses;  // at most kAddressHistorySize, most recent first
     // Protocol, port number, rate index, server name and port text; the rest is not stored.
     LinkSettings link;
+    // Whether a serial port that went away is watched for the same sensor. Stored only when
+    // off, so that files of earlier versions, which never have it, mean on.
+    bool reconnectSameSensor = true;
     // Absent until the traffic window has been open once; a section of its own.
     std::optional<WindowPlace> trafficWindow;
 };

@@ -82,6 +82,7 @@ void CloseOrOffline(Context& ctx, const std::string& report) {
 ConnectResult TryToConnect(Context& ctx, const LinkSettings& chosen) {
     // The port of the previous attempt, even if the selector shows another one by now.
     CloseSerialLink(ctx);
+    ctx.link.sensorKnown = false;
     ctx.op.showStatus(ctx.text(kTryToConnectText));
 
     LinkSettings& s = ctx.linkSettings;
@@ -128,6 +129,7 @@ ConnectResult CheckComLine(Context& ctx) {
         std::min<std::size_t>(proto.ResponseHeader.length, kSensorNameLength);
     ctx.link.SensorName = boundedText(&proto.ResponseBuffer[kHeaderSize], nameLength);
     ctx.link.SerialNumber = proto.ResponseHeader.parameter;
+    ctx.link.sensorKnown = ctx.linkSettings.protocol == LINK_RS232;
     ctx.op.showStatus(std::string("\n") + kSensorLabel + ctx.link.SensorName);
     ctx.op.showStatus(std::string("\n") + ctx.text(kSerialNumberLabel) +
                       std::to_string(proto.ResponseHeader.parameter));
@@ -149,6 +151,7 @@ void Disconnect(Context& ctx) {
     ctx.op.beginOperation();
     // The port actually open is closed, whatever the selector shows now.
     CloseSerialLink(ctx);
+    ctx.link.sensorKnown = false;
     CloseTcpLink(ctx);
     ctx.op.showStatus(ctx.text(kNoSensorConnectedText));
     ctx.app.memoryTarget = MemoryTarget::File;

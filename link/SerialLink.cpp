@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "link/LinkMessages.h"
+#include "link/Reconnect.h"
 #include "protocol/LinkError.h"
+#include "protocol/ProtocolMessages.h"
 
 namespace qv {
 
@@ -48,6 +51,7 @@ void InitRS232(Context& ctx) {
         kSerialQueueSize, kSerialQueueSize);
     if (ctx.link.LinkOpenResult >= 0) {
         ctx.link.openComPort = static_cast<std::uint16_t>(port);
+        ctx.serial.onDeviceLost([&ctx](int lost) { SerialDeviceLost(ctx, lost); });
         ctx.serial.setComTime(port, kSerialTimeoutSeconds);
         ctx.serial.flushInQ(port);
         ctx.serial.flushOutQ(port);
@@ -64,7 +68,20 @@ void InitRS232(Context& ctx) {
     ReportLinkError(ctx, SerialOpenErrorText(ctx.link.LinkOpenResult));
 }
 
+void SerialDeviceLost(Context& ctx, int port) {
+    const bool held = port == ctx.link.openComPort;
+    // A running exchange sees the port go and reports it itself, once.
+    if (held && !ctx.proto.exchangeRunning) {
+        CloseSerialLink(ctx);
+        const std::string report = "COM" + std::to_string(port) + ": " + ctx.text(kPortGoneMessage);
+        ReportLinkError(ctx, BilingualText{report.c_str(), report.c_str()});
+    }
+    WatchForKnownSensor(ctx, port);
+}
+
 void CloseSerialLink(Context& ctx) {
+    ctx.serial.onDeviceLost(nullptr);
+    StopWatchingForSensor(ctx);
     if (ctx.link.openComPort != 0) {
         ctx.serial.closeCom(ctx.link.openComPort);
         ctx.link.openComPort = 0;

@@ -29,6 +29,12 @@ void InitRS232(Context& ctx);
 // Closes the serial port this program holds open, if any.
 void CloseSerialLink(Context& ctx);
 
+// The device behind serial port `port` went away. If this program holds it open and no exchange
+// runs, the port is closed and the loss reported as a link error naming the port; a running
+// exchange reports it itself. Then the port is watched for a known sensor to come back
+// (WatchForKnownSensor).
+void SerialDeviceLost(Context& ctx, int port);
+
 // Appends the serial ports present on this PC to the status box: a heading, "COMn" per line
 // and an empty line; nothing at all when there are none.
 void ListComPorts(Context& ctx);

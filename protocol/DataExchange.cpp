@@ -23,29 +23,68 @@ bool onTcp(const Context& ctx) {
     return ctx.linkSettings.protocol == LINK_TCPIP;
 }
 
+enum class Wait { Arrived, TimedOut, PortGone };
+
 // Lets the event loop run until RxCount reaches `needed` or the wait has lasted
-// kResponseWaitSeconds; returns true when it timed out. Each pass handles pending events,
-// samples the count (on a serial link the input-queue length; on TCP the data-ready handler
-// has counted) and then tests the time first: a pass that finds the time up and enough
-// bytes has not timed out. A pass that is not done blocks in the event loop until the next
-// event or the deadline.
-bool WaitForResponseBytes(Context& ctx, int needed) {
+// kResponseWaitSeconds. Each pass handles pending events, samples the count (on a serial link
+// the input-queue length; on TCP the data-ready handler has counted) and then tests the time
+// first: a pass that finds the time up and enough bytes has not timed out. A pass that is not
+// done blocks in the event loop until the next event or the deadline. A serial port that was
+// usable and is no more (its device went away) ends the wait at once: nothing more can come.
+Wait WaitForResponseBytes(Context& ctx, int needed) {
     const double start = ctx.clock.timer();
+    bool portSeen = false;
     for (;;) {
         ctx.events.processSystemEvents();
         if (!onTcp(ctx)) {
-            ctx.proto.RxCount = ctx.serial.getInQLen(ctx.linkSettings.comPort);
+            const int queued = ctx.serial.getInQLen(ctx.linkSettings.comPort);
+            if (queued == SERIAL_PORT_NOT_OPEN && portSeen) {
+                return Wait::PortGone;
+            }
+            portSeen = portSeen || queued >= 0;
+            ctx.proto.RxCount = queued;
         }
         const double elapsed = ctx.clock.timer() - start;
         if (elapsed > kResponseWaitSeconds) {
-            return ctx.proto.RxCount < needed;
+            return ctx.proto.RxCount < needed ? Wait::TimedOut : Wait::Arrived;
         }
         if (ctx.proto.RxCount >= needed) {
-            return false;
+            return Wait::Arrived;
         }
         ctx.events.waitForEvents(std::max(kResponseWaitSeconds - elapsed, kShortestWaitSeconds));
     }
 }
+
+// The time-out report, and for a device that went away one line more naming the cause; the
+// port is closed then, so the next connection attempt opens it afresh.
+void ReportNoAnswer(Context& ctx, Wait wait) {
+    ctx.proto.lastEnd = wait == Wait::PortGone ? ExchangeEnd::PortGone : ExchangeEnd::TimedOut;
+    ReportLinkError(ctx, kTimeoutMessage);
+    if (wait != Wait::PortGone) {
+        return;
+    }
+    const int port = ctx.linkSettings.comPort;
+    ctx.op.showStatus("COM" + std::to_string(port) + ": " + ctx.text(kPortGoneMessage) + "\n");
+    ctx.serial.closeCom(port);
+    if (ctx.link.openComPort == port) {
+        ctx.link.openComPort = 0;
+    }
+}
+
+// Marks the exchange as running for as long as it is in scope.
+class ExchangeRunning {
+  public:
+    explicit ExchangeRunning(Context& ctx) : ctx_(ctx), outer_(ctx.proto.exchangeRunning) {
+        ctx_.proto.exchangeRunning = true;
+    }
+    ~ExchangeRunning() { ctx_.proto.exchangeRunning = outer_; }
+    ExchangeRunning(const ExchangeRunning&) = delete;
+    ExchangeRunning& operator=(const ExchangeRunning&) = delete;
+
+  private:
+    Context& ctx_;
+    bool outer_;
+};
 
 // What stands in the queue of a serial port before a request belongs to no answer of it. It
 // goes anyway; a watcher sees it first.
@@ -68,6 +107,8 @@ std::string endText(ExchangeEnd end) {
             return "answered";
         case ExchangeEnd::TimedOut:
             return "time-out";
+        case ExchangeEnd::PortGone:
+            return "port gone";
         case ExchangeEnd::HeaderInvalid:
             return "header invalid";
         case ExchangeEnd::ErrorReplyUnknownOrder:
@@ -94,6 +135,7 @@ void recordTcpSurplus(Context& ctx, int consumed) {
 }  // namespace
 
 int DataExchange(Context& ctx, int sendLength) {
+    const ExchangeRunning running(ctx);
     auto& proto = ctx.proto;
     proto.ResponseBuffer.fill(0);
     proto.PortStatus = 0;
@@ -103,7 +145,6 @@ int DataExchange(Context& ctx, int sendLength) {
     if (watched) {
         ++proto.exchangeNumber;
     }
-    proto.exchangeRunning = true;
     if (onTcp(ctx)) {
         // Cleared before the write, so no part of the answer can be counted away.
         proto.RxCount = 0;
@@ -140,21 +181,19 @@ int DataExchange(Context& ctx, int sendLength) {
         }
         char ms[32];
         std::snprintf(ms, sizeof ms, "%.1f ms", (ctx.clock.timer() - start) * 1000);
-        const bool failed = result != 1;
         RecordTraffic(ctx, TrafficKind::Outcome, nullptr, 0,
                       OrderName(proto.TransmitBuffer[kHeaderOrderOffset]) + ": " +
                           endText(proto.lastEnd) + " after " + ms,
-                      failed);
+                      result != 1);
     }
-    proto.exchangeRunning = false;
     return result;
 }
 
 int GetHeaderFrame(Context& ctx) {
     auto& proto = ctx.proto;
-    const bool timedOut = WaitForResponseBytes(ctx, kHeaderSize);
-    int got = std::min(proto.RxCount, kHeaderSize);
-    if (!onTcp(ctx)) {
+    const Wait wait = WaitForResponseBytes(ctx, kHeaderSize);
+    int got = onTcp(ctx) ? std::min(proto.RxCount, kHeaderSize) : 0;
+    if (!onTcp(ctx) && wait != Wait::PortGone) {
         // Read also after a time-out: what did come leaves the queue with it.
         const int port = ctx.linkSettings.comPort;
         proto.PortStatus = ctx.serial.getComStat(port);
@@ -165,9 +204,8 @@ int GetHeaderFrame(Context& ctx) {
         RecordTraffic(ctx, TrafficKind::Received, proto.ResponseBuffer.data(), count,
                       DescribeHeader(proto.ResponseBuffer.data(), count));
     }
-    if (timedOut || proto.PortStatus > 0) {
-        proto.lastEnd = ExchangeEnd::TimedOut;
-        ReportLinkError(ctx, kTimeoutMessage);
+    if (wait != Wait::Arrived || proto.PortStatus > 0) {
+        ReportNoAnswer(ctx, wait);
         return -1;
     }
     if (CheckHeaderCRC(ctx) != 1) {
@@ -195,18 +233,20 @@ int GetDataFrame(Context& ctx) {
     // CheckHeaderCRC refuses longer headers; the bound also holds for a caller that set the
     // length itself.
     const int length = std::min<int>(proto.ResponseHeader.length, kMaxDataLength);
-    bool timedOut = false;
+    Wait wait = Wait::Arrived;
     int got = 0;
     if (onTcp(ctx)) {
         // On TCP the count includes the header.
-        timedOut = WaitForResponseBytes(ctx, kHeaderSize + length);
+        wait = WaitForResponseBytes(ctx, kHeaderSize + length);
         got = std::clamp(proto.RxCount - kHeaderSize, 0, length);
     } else {
         // On a serial link the header has already left the queue.
-        timedOut = WaitForResponseBytes(ctx, length);
-        const int port = ctx.linkSettings.comPort;
-        proto.PortStatus = ctx.serial.getComStat(port);
-        got = ctx.serial.comRd(port, proto.ResponseBuffer.data() + kHeaderSize, length);
+        wait = WaitForResponseBytes(ctx, length);
+        if (wait != Wait::PortGone) {
+            const int port = ctx.linkSettings.comPort;
+            proto.PortStatus = ctx.serial.getComStat(port);
+            got = ctx.serial.comRd(port, proto.ResponseBuffer.data() + kHeaderSize, length);
+        }
     }
     if (ctx.traffic != nullptr && got > 0) {
         const std::uint8_t* data = proto.ResponseBuffer.data() + kHeaderSize;
@@ -214,9 +254,8 @@ int GetDataFrame(Context& ctx) {
                       DescribeData(data, static_cast<std::size_t>(got),
                                    static_cast<std::size_t>(length), proto.ResponseHeader.dataCrc));
     }
-    if (timedOut || proto.PortStatus > 0) {
-        proto.lastEnd = ExchangeEnd::TimedOut;
-        ReportLinkError(ctx, kTimeoutMessage);
+    if (wait != Wait::Arrived || proto.PortStatus > 0) {
+        ReportNoAnswer(ctx, wait);
         return -1;
     }
     if (crc8Update(proto.ResponseBuffer.data(), kHeaderSize, length) !=

@@ -13,6 +13,11 @@ inline constexpr BilingualText kTimeoutMessage{
     "TIMEOUT! \nNo data received! \nCommunication error! \nCheck power supply and COM "
     "settings. \nTry to connect again!"};
 
+// Follows the time-out report when the serial device went away during the exchange; the port's
+// name ("COM7: ") comes before it.
+inline constexpr BilingualText kPortGoneMessage{"Der Port ist weg, vermutlich ausgesteckt.",
+                                                "The port is gone, probably unplugged."};
+
 inline constexpr BilingualText kInvalidHeaderMessage{
     "ACHTUNG! \nEmpfangener header frame ist ungueltig!",
     "ATTENTION! \nReceived header frame is incorrect!"};

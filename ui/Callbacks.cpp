@@ -22,6 +22,8 @@ constexpr ControlCallbackBinding kControlCallbacks[] = {
     {"CBF_ButtonChangeBaudrate", CBF_ButtonChangeBaudrate},
     {"CBF_ButtonGenHwInfoFile", CBF_ButtonGenHwInfoFile},
     {"CBF_ButtonFindComPorts", CBF_ButtonFindComPorts},
+    {"CBF_ButtonFindSensor", CBF_ButtonFindSensor},
+    {"CBF_TgBtnReconnect", CBF_TgBtnReconnect},
     {"CBF_EditCommunicationProtocol", CBF_EditCommunicationProtocol},
     {"CBF_EditSelectComPort", CBF_EditSelectComPort},
     {"CBF_EditSelectBaudrate", CBF_EditSelectBaudrate},

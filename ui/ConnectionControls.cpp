@@ -42,6 +42,7 @@ void SetButtonsDimmed(PanelContext& ctx, int dimmed) {
     setDimmed(ctx, MAINP_BUTTON_GET, on);
     setDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT, on);
     setDimmed(ctx, CONNP_BUTTON_DISCONNECT, on);
+    setDimmed(ctx, CONNP_BUTTON_FIND_SENSOR, on);
     setDimmed(ctx, CONNP_EDIT_BAUDRATE, on);
     if (dimmed == 1) {
         setDimmed(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, true);
@@ -80,11 +81,15 @@ void InitConnectPanel(PanelContext& ctx) {
         const bool rs232 = protocol == LINK_RS232;
         if (!rs232) {
             setVisible(ctx, CONNP_BUTTON_FIND_COM_PORTS, false);
+            setVisible(ctx, CONNP_BUTTON_FIND_SENSOR, false);
+            setVisible(ctx, CONNP_TGBTN_RECONNECT, false);
             setVisible(ctx, CONNP_EDIT_COM_PORT, false);
             setVisible(ctx, CONNP_EDIT_BAUDRATE, false);
             setVisible(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, false);
         } else {
             setVisible(ctx, CONNP_BUTTON_FIND_COM_PORTS, true);
+            setVisible(ctx, CONNP_BUTTON_FIND_SENSOR, true);
+            setVisible(ctx, CONNP_TGBTN_RECONNECT, true);
             setVisible(ctx, CONNP_EDIT_COM_PORT, true);
             setVisible(ctx, CONNP_EDIT_BAUDRATE, true);
             setVisible(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, true);

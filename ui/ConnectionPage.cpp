@@ -1,10 +1,13 @@
 #include "ui/ConnectionPage.h"
 
+#include <optional>
 #include <string>
 
 #include "files/HwInfoFile.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "link/Reconnect.h"
+#include "link/Scan.h"
 #include "link/SerialLink.h"
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
@@ -90,6 +93,46 @@ int CBF_ButtonFindComPorts(PanelContext& ctx, int /*panel*/, int /*control*/, in
     }
     if (event == EVENT_COMMIT) {
         ListComPorts(ctx);
+    }
+    return 0;
+}
+
+int CBF_ButtonFindSensor(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kFindSensorHelp);
+    }
+    if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
+        OperationScope scope(ctx);
+        SetButtonsDimmed(ctx, 1);
+        // Only the port the operator chose is probed. The search opens it at every rate, so a
+        // link held open on it ends here; Connect opens it again at the rate found.
+        const int port = getValue(ctx, CONNP_EDIT_COM_PORT);
+        CloseSerialLink(ctx);
+        if (ctx.link.LinkOk == 1 && ctx.linkSettings.protocol == LINK_RS232) {
+            ctx.link.LinkOk = 0;
+        }
+        const std::optional<ScanHit> hit = ScanSerialPort(ctx, port, "");
+        if (hit) {
+            setValue(ctx, CONNP_EDIT_BAUDRATE, static_cast<int>(hit->baudIndex));
+            ctx.linkSettings.baudIndex = static_cast<std::uint16_t>(hit->baudIndex);
+        }
+        SetButtonsDimmed(ctx, 0);
+        if (ctx.link.LinkOk != 1) {
+            dimLinkDependentButtons(ctx);
+        }
+    }
+    return 0;
+}
+
+int CBF_TgBtnReconnect(PanelContext& ctx, int /*panel*/, int /*control*/, int event) {
+    if (event == EVENT_RIGHT_CLICK) {
+        return ShowHelp(ctx, kReconnectHelp);
+    }
+    if (event == EVENT_COMMIT) {
+        ctx.app.reconnectSameSensor = getValue(ctx, CONNP_TGBTN_RECONNECT) != 0;
+        if (!ctx.app.reconnectSameSensor) {
+            StopWatchingForSensor(ctx);
+        }
     }
     return 0;
 }

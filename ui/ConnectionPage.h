@@ -25,6 +25,16 @@ inline constexpr BilingualText kGenHwInfoFileHelp{
     "Save Hardware Initial File to disk. \nSend this file to your supplier for assistance."};
 inline constexpr BilingualText kFindComPortsHelp{"Zeigt eine Liste der verfuegbaren COM PORTS.",
                                                  "Shows a list of available COM PORTS."};
+inline constexpr BilingualText kFindSensorHelp{
+    "Sucht den Sensor am gewaehlten COM-Port mit jeder Baudrate \nund stellt die Baudrate ein, "
+    "mit der er antwortet.",
+    "Searches the sensor on the chosen COM port at every baud rate \nand selects the baud rate "
+    "it answers at."};
+inline constexpr BilingualText kReconnectHelp{
+    "Geht der COM-Port verloren (Kabel gezogen), wird er beobachtet. \nKommt er zurueck und "
+    "antwortet derselbe Sensor, steht die \nVerbindung wieder, ohne die Parameter zu lesen.",
+    "If the COM port goes away (cable pulled), it is watched. \nWhen it returns and the same "
+    "sensor answers, the link \nworks again without reading the parameters."};
 inline constexpr BilingualText kComProtocolHelp{"Waehlen Sie die RS232 oder TCP/IP Schnittstelle.",
                                                 "Select RS232 or TCP/IP Interface."};
 inline constexpr BilingualText kComPortHelp{"Waehlen Sie einen seriellen COM-Port.",
@@ -56,6 +66,8 @@ int CBF_ButtonAccept(PanelContext& ctx, int panel, int control, int event);
 int CBF_ButtonChangeBaudrate(PanelContext& ctx, int panel, int control, int event);
 int CBF_ButtonGenHwInfoFile(PanelContext& ctx, int panel, int control, int event);
 int CBF_ButtonFindComPorts(PanelContext& ctx, int panel, int control, int event);
+int CBF_ButtonFindSensor(PanelContext& ctx, int panel, int control, int event);
+int CBF_TgBtnReconnect(PanelContext& ctx, int panel, int control, int event);
 int CBF_EditCommunicationProtocol(PanelContext& ctx, int panel, int control, int event);
 int CBF_EditSelectComPort(PanelContext& ctx, int panel, int control, int event);
 int CBF_EditSelectBaudrate(PanelContext& ctx, int panel, int control, int event);

@@ -39,7 +39,9 @@ enum ConnectionPageControl : int {
     CONNP_BUTTON_GEN_HW_INFO_FILE = 13,
     CONNP_STRING_ID = 14,
     CONNP_EDIT_LANGUAGE = 15,
-    CONNP_BUTTON_TRAFFIC = 16,
+    CONNP_BUTTON_FIND_SENSOR = 16,
+    CONNP_TGBTN_RECONNECT = 17,
+    CONNP_BUTTON_TRAFFIC = 18,
 };
 
 enum ParameterPageControl : int {

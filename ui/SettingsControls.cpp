@@ -77,6 +77,8 @@ void LoadPanelSettings(PanelContext& ctx) {
         InitLanguage(ctx);
     }
     setText(ctx, CONNP_STRING_ID, record.panelId);
+    app.reconnectSameSensor = record.reconnectSameSensor;
+    setValue(ctx, CONNP_TGBTN_RECONNECT, app.reconnectSameSensor ? 1 : 0);
 }
 
 void GetConnectionSettingsFromFile(PanelContext& ctx) {
@@ -126,6 +128,7 @@ int StorePanelSettings(PanelContext& ctx) {
     shown.serverName = cut(getText(ctx, CONNP_STRING_IP_ADRESS), kServerNameBufferSize);
     shown.portText = cut(getText(ctx, CONNP_STRING_PORT_NUMBER), kPortTextBufferSize);
     record.link = shown;
+    record.reconnectSameSensor = getValue(ctx, CONNP_TGBTN_RECONNECT) != 0;
     if (ctx.trafficMonitor != nullptr) {
         if (const auto g = ctx.trafficMonitor->geometry()) {
             record.trafficWindow = WindowPlace{g->left, g->top, g->width, g->height};

@@ -1,7 +1,7 @@
 // Measures, against the simulated sensor on this machine:
 //  - the median time of one ReadRam exchange (8-byte request, 16-byte reply) through the
 //    panel's DataExchange over loopback TCP, next to a plain blocking-socket client doing the
-//    same request;
+//    same request, the two in turns;
 //  - the same over a pseudo-terminal, next to plain blocking read/write on the terminal;
 //  - the CPU time the process spends while DataExchange waits 3.0 s for a silent sensor.
 //
@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Context.h"
@@ -61,25 +62,33 @@ struct Figures {
     int failures = 0;
 };
 
-// Times `rounds` calls of `once` (true: it worked) after a warm-up, in microseconds.
-Figures measure(int rounds, const std::function<bool()>& once) {
-    Figures f;
+// Times `rounds` calls each of `first` and `second`, alternating, after a warm-up: load that
+// comes and goes on the machine then weighs on both alike, and their ratio holds still.
+std::pair<Figures, Figures> measurePair(int rounds, const std::function<bool()>& first,
+                                        const std::function<bool()>& second) {
     for (int i = 0; i < kWarmUp; ++i) {
-        once();
+        first();
+        second();
     }
-    std::vector<double> us;
-    us.reserve(static_cast<std::size_t>(rounds));
+    Figures f[2];
+    std::vector<double> us[2];
+    const std::function<bool()>* once[2] = {&first, &second};
     for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        if (!once()) {
-            ++f.failures;
+        for (int k = 0; k < 2; ++k) {
+            const auto start = Clock::now();
+            if (!(*once[k])()) {
+                ++f[k].failures;
+            }
+            us[k].push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    std::sort(us.begin(), us.end());
-    f.median = us[us.size() / 2];
-    f.p90 = us[us.size() * 9 / 10];
-    return f;
+    for (int k = 0; k < 2; ++k) {
+        std::sort(us[k].begin(), us[k].end());
+        f[k].median = us[k][us[k].size() / 2];
+        f[k].p90 = us[k][us[k].size() * 9 / 10];
+    }
+    return {f[0], f[1]};
 }
 
 bool writeAll(int fd, const std::uint8_t* data, int count) {
@@ -179,11 +188,21 @@ int main(int argc, char** argv) {
         qv::FillTxBuf(ctx, qv::ReadRam, 0, 0);
         return qv::DataExchange(ctx, qv::kHeaderSize) == 1;
     };
+    // The same with the traffic recorded, as the panel always does (its window closed).
+    qv::TrafficLog traffic;
+    const auto tracedExchange = [&ctx, &traffic, &exchange] {
+        ctx.traffic = &traffic;
+        const bool answered = exchange();
+        ctx.traffic = nullptr;
+        return answered;
+    };
 
-    // TCP: the panel, then a plain client (the simulator serves one client at a time).
+    // TCP: the panel and a plain client, each with a simulator of its own (one serves one
+    // client at a time), in turns.
     SimulatedSensor tcpSensor({"--tcp", "0"});
-    if (!tcpSensor.started()) {
-        return fail(tcpSensor.failure());
+    SimulatedSensor plainTcpSensor({"--tcp", "0"});
+    if (!tcpSensor.started() || !plainTcpSensor.started()) {
+        return fail(tcpSensor.started() ? plainTcpSensor.failure() : tcpSensor.failure());
     }
     ctx.linkSettings.protocol = qv::LINK_TCPIP;
     ctx.linkSettings.serverName = "127.0.0.1";
@@ -192,26 +211,24 @@ int main(int argc, char** argv) {
     if (ctx.link.LinkOpenResult < 0) {
         return fail("cannot connect to the simulator over TCP");
     }
-    const Figures panelTcp = measure(rounds, exchange);
-    // The same with the traffic recorded, as the panel always does (its window closed).
-    qv::TrafficLog traffic;
-    ctx.traffic = &traffic;
-    const Figures tracedTcp = measure(rounds, exchange);
-    ctx.traffic = nullptr;
-    tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
-    ctx.link.tcpConnected = 0;
-    const int tcpFd = plainTcpClient(tcpSensor.tcpPort());
+    const int tcpFd = plainTcpClient(plainTcpSensor.tcpPort());
     if (tcpFd < 0) {
         return fail("plain client cannot connect");
     }
-    const Figures plainTcp = measure(rounds, [tcpFd] { return plainRequest(tcpFd); });
+    const auto [panelTcp, plainTcp] =
+        measurePair(rounds, exchange, [tcpFd] { return plainRequest(tcpFd); });
+    const auto [untracedTcp, tracedTcp] = measurePair(rounds, exchange, tracedExchange);
+    tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
+    ctx.link.tcpConnected = 0;
     ::close(tcpFd);
 
-    // Pseudo-terminal: the panel through port number 7, then plain blocking I/O.
+    // Pseudo-terminal: the panel through port number 7 and plain blocking I/O, in turns, each
+    // on a simulator of its own.
     const QString ptyLink = programDir.filePath("sensor-pty");
     SimulatedSensor ptySensor({"--pty", ptyLink});
-    if (!ptySensor.started()) {
-        return fail(ptySensor.failure());
+    SimulatedSensor plainPtySensor({"--pty", programDir.filePath("plain-pty")});
+    if (!ptySensor.started() || !plainPtySensor.started()) {
+        return fail(ptySensor.started() ? plainPtySensor.failure() : ptySensor.failure());
     }
     QDir(programDir.path()).mkpath("ports");
     QFile::link(ptyLink, programDir.filePath("ports/COM7"));
@@ -221,16 +238,14 @@ int main(int argc, char** argv) {
     if (ctx.link.LinkOpenResult < 0) {
         return fail("cannot open the simulator's pseudo-terminal");
     }
-    const Figures panelPty = measure(rounds, exchange);
-    ctx.traffic = &traffic;
-    const Figures tracedPty = measure(rounds, exchange);
-    ctx.traffic = nullptr;
-    serial.closeCom(kSerialPortNumber);
-    const int ptyFd = plainTerminal(ptySensor.ptyPath());
+    const int ptyFd = plainTerminal(plainPtySensor.ptyPath());
     if (ptyFd < 0) {
         return fail("plain client cannot open the pseudo-terminal");
     }
-    const Figures plainPty = measure(rounds, [ptyFd] { return plainRequest(ptyFd); });
+    const auto [panelPty, plainPty] =
+        measurePair(rounds, exchange, [ptyFd] { return plainRequest(ptyFd); });
+    const auto [untracedPty, tracedPty] = measurePair(rounds, exchange, tracedExchange);
+    qv::CloseSerialLink(ctx);
     ::close(ptyFd);
 
     // Waiting on a sensor that never answers.
@@ -256,16 +271,19 @@ int main(int argc, char** argv) {
         std::printf("%-34s %10.1f %10.1f %9d\n", name, f.median, f.p90, f.failures);
     };
     row("TCP, panel DataExchange", panelTcp);
-    row("TCP, panel, traffic recorded", tracedTcp);
     row("TCP, plain blocking socket", plainTcp);
+    row("TCP, panel, traffic not recorded", untracedTcp);
+    row("TCP, panel, traffic recorded", tracedTcp);
     row("pseudo-terminal, panel DataExchange", panelPty);
-    row("pseudo-terminal, panel, traffic rec.", tracedPty);
     row("pseudo-terminal, plain blocking I/O", plainPty);
-    std::printf("TCP ratio panel/plain: %.2f (target <= 2.00)\n",
+    row("pseudo-terminal, not recorded", untracedPty);
+    row("pseudo-terminal, traffic recorded", tracedPty);
+    std::printf("TCP ratio panel/plain: %.2f (target <= 1.20)\n",
                 panelTcp.median / plainTcp.median);
-    std::printf("pseudo-terminal ratio panel/plain: %.2f\n", panelPty.median / plainPty.median);
+    std::printf("pseudo-terminal ratio panel/plain: %.2f (target <= 1.50)\n",
+                panelPty.median / plainPty.median);
     std::printf("traffic recorded/not: TCP %.3f, pseudo-terminal %.3f (%zu entries kept)\n",
-                tracedTcp.median / panelTcp.median, tracedPty.median / panelPty.median,
+                tracedTcp.median / untracedTcp.median, tracedPty.median / untracedPty.median,
                 traffic.entries().size());
     std::printf(
         "Silent sensor: waited %.3f s (%s), CPU %.4f s = %.3f %% of one core (target < 2 %%)\n",

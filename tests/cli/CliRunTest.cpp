@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -327,6 +328,40 @@ TEST_F(CliRunTest, PortsListsANumberBoundInPortsAndItConnects) {
     const CliRun identified = run({"--serial", "9", "identify"}, {}, program);
     EXPECT_EQ(identified.exitCode, 0) << identified.err;
     EXPECT_EQ(identified.out, kIdentified);
+}
+
+class CliScan : public CliRunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliScan, FindsASensorThatAnswersOnlyAtItsOwnRate) {
+    const std::string rate = GetParam();
+    startSensor(Link::Pty, {"--baud", QString::fromStdString(rate)});
+    ASSERT_FALSE(HasFatalFailure());
+    QElapsedTimer timer;
+    timer.start();
+
+    const CliRun r = run(linkArguments(Link::Pty) << "scan");
+
+    const qint64 ms = timer.elapsed();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, sensor->ptyPath() + "\t" + rate + "\tQUORVANE V1.0.0\tQV-SIM\t4711\n");
+    EXPECT_EQ(sensor->requests(), (Requests{kReadFirmwareId, kReadSerialNumber}));
+    std::printf("scan found the sensor at %s bit/s in %lld ms\n", rate.c_str(),
+                static_cast<long long>(ms));
+    EXPECT_LT(ms, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CliScan, ::testing::Values("19200", "921600"),
+                         [](const auto& info) { return std::string("At") + info.param; });
+
+TEST_F(CliRunTest, ScanWhereNoSensorAnswersEndsWithOne) {
+    startSensor(Link::Pty, {"--silent"});
+    ASSERT_FALSE(HasFatalFailure());
+    const CliRun r = run(linkArguments(Link::Pty) << "scan");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("No sensor answered."), std::string::npos) << r.err;
 }
 
 TEST_F(CliRunTest, ParameterFilesAreCheckedBeforeTheSensorIsTouched) {

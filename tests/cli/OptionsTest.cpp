@@ -148,6 +148,18 @@ TEST(CliOptions, SetBaudTakesTheRateAndStore) {
     EXPECT_TRUE(r.options.store);
 }
 
+TEST(CliOptions, ScanTakesASerialPortOrAll) {
+    const ParseResult one = parse({"--serial", "3", "scan"});
+    ASSERT_EQ(one.error, "");
+    EXPECT_EQ(one.options.command, Command::Scan);
+    EXPECT_EQ(one.options.comPort, 3);
+    EXPECT_FALSE(one.options.allPorts);
+    const ParseResult all = parse({"scan", "--all"});
+    ASSERT_EQ(all.error, "");
+    EXPECT_TRUE(all.options.allPorts);
+    EXPECT_EQ(all.options.link, LinkKind::None);
+}
+
 struct BadCase {
     const char* name;
     std::vector<std::string> args;
@@ -276,7 +288,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SummaryWithLink",
                 {"--tcp", "h", "summary", "r.jsonl"},
                 "summary reads a record and needs no link"},
-        BadCase{"VersionWithValue", {"--version=1"}, "option --version takes no value"}),
+        BadCase{"VersionWithValue", {"--version=1"}, "option --version takes no value"},
+        BadCase{"ScanOverTcp",
+                {"--tcp", "h", "scan"},
+                "scan searches a serial port: give --serial N|DEVICE, or --all"},
+        BadCase{"ScanAllWithLink",
+                {"--serial", "1", "scan", "--all"},
+                "scan --all tries every port present and needs no link"},
+        BadCase{"ScanWithRate",
+                {"--serial", "1", "--baud", "9600", "scan"},
+                "scan tries every rate: --baud is not needed"},
+        BadCase{"AllElsewhere", {"--serial", "1", "identify", "--all"}, "--all belongs to scan"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CliOptions, LanguageFollowsTheFirstLocaleVariableSet) {

@@ -148,6 +148,24 @@ TEST_F(PanelSettingsTest, StoreWritesEveryItemInOrderAndTheLinkControlsWin) {
     EXPECT_EQ(ctx.linkSettings.portText, "5000");
 }
 
+TEST_F(PanelSettingsTest, ReconnectSameSensorIsStoredOnlyWhenTurnedOff) {
+    writeSettings(kExampleFile);
+    p.startUp();
+    // A file of an earlier version has no such item: on.
+    EXPECT_TRUE(ctx.app.reconnectSameSensor);
+    EXPECT_EQ(getValue(ctx, CONNP_TGBTN_RECONNECT), 1);
+
+    setValue(ctx, CONNP_TGBTN_RECONNECT, 0);
+    StorePanelSettings(ctx);
+    EXPECT_EQ(readBytes(ctx.app.settingsFilePath), kExampleFile.substr(0, kExampleFile.size() - 2) +
+                                                       "RECONNECT SAME SENSOR = 0\r\n\r\n");
+
+    SettingsPanel again{dir};
+    again.startUp();
+    EXPECT_FALSE(again.ctx.app.reconnectSameSensor);
+    EXPECT_EQ(getValue(again.ctx, CONNP_TGBTN_RECONNECT), 0);
+}
+
 TEST_F(PanelSettingsTest, ExampleFileComesBackAtTheNextStart) {
     writeSettings(kExampleFile);
 

@@ -147,7 +147,13 @@ TEST_F(RealLinkTest, SerialDeviceThatGoesAwayTimesOutAndCanBeOpenedAgain) {
     }
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
     ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
-    runEvents(0.2);
+    // The hang-up comes once the answer has been read (or after 0.2 s); the panel notices it
+    // while idle and closes the port.
+    for (int i = 0; i < 50 && ctx.link.openComPort != 0; ++i) {
+        runEvents(0.1);
+    }
+    expectLinkErrorReport(ctx, "COM7: The port is gone, probably unplugged.");
+    EXPECT_EQ(ctx.link.openComPort, 0);
 
     FillTxBuf(ctx, ReadFirmwareId, 0, 0);
     EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);

@@ -149,6 +149,50 @@ TEST_F(SerialLink, ARefusedPortNamesTheDialoutGroup) {
     expectReported("Cannot open port");
 }
 
+TEST_F(SerialLink, ADeviceLostWhileIdleIsReportedAtOnceAndThePortClosed) {
+    const struct {
+        int language;
+        const char* expected;
+    } cases[] = {
+        {LANGUAGE_ENGLISH, "COM4: The port is gone, probably unplugged."},
+        {LANGUAGE_GERMAN, "COM4: Der Port ist weg, vermutlich ausgesteckt."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ctx.app.language = c.language;
+        makeLinkWork(ctx);
+        InitRS232(ctx);
+        ASSERT_EQ(ctx.link.LinkOpenResult, 0);
+        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        panel.serial.loseDevice(4);
+        expectReported(c.expected);
+        EXPECT_EQ(ctx.link.openComPort, 0);
+        EXPECT_EQ(panel.serial.log(4).back(), "lost");
+    }
+}
+
+TEST_F(SerialLink, ALossARunningExchangeWillReportOrOfAnotherPortIsLeftAlone) {
+    InitRS232(ctx);
+    ASSERT_EQ(ctx.link.LinkOpenResult, 0);
+    ctx.proto.exchangeRunning = true;
+    panel.serial.loseDevice(4);
+    ctx.proto.exchangeRunning = false;
+    SerialDeviceLost(ctx, 5);
+    EXPECT_EQ(panel.statusBox(), "");
+    EXPECT_EQ(ctx.link.LinkOk, 1);
+    EXPECT_EQ(ctx.link.openComPort, 4);
+}
+
+TEST_F(SerialLink, AClosedLinkHearsNoMoreOfItsDevice) {
+    InitRS232(ctx);
+    ASSERT_EQ(ctx.link.LinkOpenResult, 0);
+    CloseSerialLink(ctx);
+    ASSERT_EQ(panel.serial.openComConfig(4, "", 115200, PARITY_NONE, 8, 1, 1024, 1024), 0);
+    panel.serial.loseDevice(4);
+    EXPECT_EQ(panel.statusBox(), "");
+    EXPECT_EQ(ctx.link.LinkOk, 1);
+}
+
 struct ListingCase {
     const char* name;
     std::vector<int> present;

@@ -405,5 +405,53 @@ TEST_F(TcpExchangeTest, ReceiveKeepsTheCountWhenAReadFails) {
     EXPECT_EQ(panel.tcp.reads().back().capacity, 0);
 }
 
+struct LostCase {
+    const char* name;
+    Language language;
+    Bytes before;  // what arrives before the device goes, 0.4 s after the request
+    const char* cause;
+};
+
+const LostCase kLost[] = {
+    {"WaitingForTheHeaderEnglish", LANGUAGE_ENGLISH, {}, "The port is gone, probably unplugged.\n"},
+    {"WaitingForTheHeaderGerman",
+     LANGUAGE_GERMAN,
+     {},
+     "Der Port ist weg, vermutlich ausgesteckt.\n"},
+    {"WaitingForTheDataEnglish", LANGUAGE_ENGLISH, kRamHeader,
+     "The port is gone, probably unplugged.\n"},
+};
+
+class DeviceLostTest : public LinkTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(DeviceLostTest, EndsTheExchangeAtOnceWithTheTimeOutAndItsCause) {
+    const LostCase& c = GetParam();
+    ctx.app.language = c.language;
+    useLink(LINK_RS232);
+    ctx.link.openComPort = kPort;
+    int reportsBeforeLoss = -1;
+    if (!c.before.empty()) {
+        deliver(0.4, c.before);
+    }
+    panel.events.schedule(t0 + 0.5, [&] {
+        reportsBeforeLoss = static_cast<int>(panel.statusBox().size());
+        panel.serial.loseDevice(kPort);
+    });
+
+    EXPECT_EQ(exchangeReadRam(), -1);
+
+    // Ended by the loss, not by the 3.0 s wait.
+    EXPECT_NEAR(panel.clock.now() - t0, 0.5, 0.01);
+    EXPECT_EQ(reportsBeforeLoss, static_cast<int>(std::string(kEarlierStatus).size()));
+    EXPECT_EQ(panel.statusBox(),
+              std::string(kEarlierStatus) + kTimeoutReport.in(c.language) + "\n\nCOM3: " + c.cause);
+    EXPECT_EQ(ctx.link.LinkOk, 0);
+    EXPECT_FALSE(panel.serial.isOpen(kPort));
+    EXPECT_EQ(ctx.link.openComPort, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, DeviceLostTest, ::testing::ValuesIn(kLost),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qv::test

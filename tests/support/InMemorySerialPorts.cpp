@@ -130,6 +130,19 @@ int InMemorySerialPorts::setCTSMode(int port, int mode) {
     return 0;
 }
 
+void InMemorySerialPorts::loseDevice(int port) {
+    auto it = ports_.find(port);
+    if (it == ports_.end() || !it->second.open) {
+        return;
+    }
+    it->second.open = false;
+    it->second.log.push_back("lost");
+    if (lostHandler_) {
+        const auto handler = lostHandler_;
+        handler(port);
+    }
+}
+
 int InMemorySerialPorts::closeCom(int port) {
     auto it = ports_.find(port);
     if (it != ports_.end() && it->second.open) {

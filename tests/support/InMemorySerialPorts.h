@@ -5,7 +5,7 @@
 // Each port number has an input queue, a record of the bytes written to it and a log of the
 // calls made on it, in order: "open <baud>", "close", "setComTime <seconds>", "flushInQ",
 // "flushOutQ", "setCTSMode <mode>", "write 55 07 00 00 00 00 AA 52" (upper-case hex),
-// "read <count asked>", "getComStat". getInQLen is polled and therefore not logged.
+// "read <count asked>", "getComStat", "lost". getInQLen is polled and therefore not logged.
 //
 //  - Bytes arrive with deliverAt(time, port, bytes) / deliverIn(seconds, ...): an action on the
 //    event loop that appends them to the input queue when the loop handles events then.
@@ -60,6 +60,9 @@ class InMemorySerialPorts : public SerialPorts {
         ports_[port].writeHandler = std::move(handler);
     }
     void setPresentPorts(std::vector<int> ports) { present_ = std::move(ports); }
+    // The device behind `port` goes away: the port is closed (logged as "lost") and the
+    // handler given to onDeviceLost is called, as the real ports do from the event loop.
+    void loseDevice(int port);
 
     // What happened.
     bool isOpen(int port) const;
@@ -86,9 +89,36 @@ class InMemorySerialPorts : public SerialPorts {
     // The details set with setDetails; only the device number otherwise.
     SerialPortDetails describeCom(int port) override;
     void setDetails(int port, const SerialPortDetails& details) { details_[port] = details; }
+    void onDeviceLost(std::function<void(int port)> handler) override {
+        lostHandler_ = std::move(handler);
+    }
+    // A watch is kept until deviceReturns(port) ends it with its call, or it is stopped.
+    void watchForDevice(int port, const std::string& deviceName, double intervalSeconds,
+                        std::function<void(int port)> present) override {
+        watches_[port] = Watch{deviceName, intervalSeconds, std::move(present)};
+    }
+    void stopWatching(int port) override { watches_.erase(port); }
+    bool watching(int port) const { return watches_.count(port) != 0; }
+    // The device of a watched port is there again: the watch ends and its call is made.
+    void deviceReturns(int port) {
+        const auto it = watches_.find(port);
+        if (it == watches_.end()) {
+            return;
+        }
+        const auto present = std::move(it->second.present);
+        watches_.erase(it);
+        present(port);
+    }
 
   private:
     std::map<int, SerialPortDetails> details_;
+    std::function<void(int)> lostHandler_;
+    struct Watch {
+        std::string deviceName;
+        double intervalSeconds = 0;
+        std::function<void(int)> present;
+    };
+    std::map<int, Watch> watches_;
     bool lastOpenDenied_ = false;
     struct Port {
         bool open = false;

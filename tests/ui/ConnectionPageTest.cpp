@@ -83,9 +83,49 @@ TEST_F(UiTest, FindComPortsAndTheControlModeRingWorkThroughTheirBindings) {
     EXPECT_EQ(ctx.parameterSet.controlMode, 2);
 }
 
+TEST_F(UiTest, FindSensorProbesOnlyTheChosenPortAndSetsTheRateItAnswersAt) {
+    // A sensor on COM6 that answers at 19200 only; COM5 is present too but not chosen.
+    panel.serial.setPresentPorts({5, 6});
+    const Bytes firmware = {0x55, 0x07, 0x00, 0x00, 0x0F, 0x00, 0x60, 0xB9, 'Q', 'U', 'O', 'R',
+                            'V',  'A',  'N',  'E',  ' ',  'V',  '1',  '.',  '0', '.', '0'};
+    const Bytes name = {0x55, 0x0F, 0x67, 0x12, 0x06, 0x00, 0x63,
+                        0x0B, 'Q',  'V',  '-',  'S',  'I',  'M'};
+    panel.serial.onWrite(6, [&](const Bytes& request) {
+        if (panel.serial.baudRate(6) == 19200) {
+            panel.serial.deliverIn(0.001, 6, request.at(1) == ReadFirmwareId ? firmware : name);
+        }
+    });
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PORT, 6);
+
+    click(CONNP_BUTTON_FIND_SENSOR);
+
+    EXPECT_EQ(panel.statusBox(),
+              "Searching the sensor on COM6 ...\nSensor found at 19200 baud: QUORVANE V1.0.0\n"
+              "Sensor: QV-SIM\nSerial number: 4711\n\n");
+    EXPECT_EQ(getValue(ctx, CONNP_EDIT_BAUDRATE), 1);
+    EXPECT_TRUE(panel.serial.log(5).empty());
+    EXPECT_FALSE(panel.serial.isOpen(6));
+    EXPECT_FALSE(isDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT));
+    EXPECT_FALSE(isDimmed(ctx, CONNP_BUTTON_FIND_SENSOR));
+}
+
+TEST_F(UiTest, TurningReconnectOffEndsAWatchRunningNow) {
+    ctx.link.watchedComPort = 4;
+    panel.serial.watchForDevice(4, "", 0.25, [](int) {});
+    EXPECT_TRUE(ctx.app.reconnectSameSensor);
+
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_TGBTN_RECONNECT, 0);
+
+    EXPECT_FALSE(ctx.app.reconnectSameSensor);
+    EXPECT_FALSE(panel.serial.watching(4));
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_TGBTN_RECONNECT, 1);
+    EXPECT_TRUE(ctx.app.reconnectSameSensor);
+}
+
 TEST_F(UiTest, ProtocolShowsItsOwnControls) {
-    const ConnectionPageControl rs232[] = {CONNP_BUTTON_FIND_COM_PORTS, CONNP_EDIT_COM_PORT,
-                                           CONNP_EDIT_BAUDRATE, CONNP_BUTTON_CHANGE_BAUDRATE};
+    const ConnectionPageControl rs232[] = {
+        CONNP_BUTTON_FIND_COM_PORTS,  CONNP_EDIT_COM_PORT,      CONNP_EDIT_BAUDRATE,
+        CONNP_BUTTON_CHANGE_BAUDRATE, CONNP_BUTTON_FIND_SENSOR, CONNP_TGBTN_RECONNECT};
     const ConnectionPageControl tcp[] = {CONNP_STRING_IP_ADRESS, CONNP_STRING_PORT_NUMBER};
     for (int protocol : {LINK_TCPIP, LINK_RS232, LINK_TCPIP}) {
         panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_COM_PROTOCOL, protocol);

@@ -53,6 +53,16 @@ const HelpCase kHelpCases[] = {
      "Save Hardware Initial File to disk. \nSend this file to your supplier for assistance."},
     {CONNP_BUTTON_FIND_COM_PORTS, "Zeigt eine Liste der verfuegbaren COM PORTS.",
      "Shows a list of available COM PORTS."},
+    {CONNP_BUTTON_FIND_SENSOR,
+     "Sucht den Sensor am gewaehlten COM-Port mit jeder Baudrate \nund stellt die Baudrate ein, "
+     "mit der er antwortet.",
+     "Searches the sensor on the chosen COM port at every baud rate \nand selects the baud rate "
+     "it answers at."},
+    {CONNP_TGBTN_RECONNECT,
+     "Geht der COM-Port verloren (Kabel gezogen), wird er beobachtet. \nKommt er zurueck und "
+     "antwortet derselbe Sensor, steht die \nVerbindung wieder, ohne die Parameter zu lesen.",
+     "If the COM port goes away (cable pulled), it is watched. \nWhen it returns and the same "
+     "sensor answers, the link \nworks again without reading the parameters."},
     {CONNP_EDIT_COM_PROTOCOL, "Waehlen Sie die RS232 oder TCP/IP Schnittstelle.",
      "Select RS232 or TCP/IP Interface."},
     {CONNP_EDIT_COM_PORT, "Waehlen Sie einen seriellen COM-Port.", "Select a serial COM-PORT."},

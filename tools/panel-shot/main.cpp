@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(tcpOption)) {
         model.setValue(connection, qv::CONNP_EDIT_COM_PROTOCOL, 1);
         for (int control : {qv::CONNP_BUTTON_FIND_COM_PORTS, qv::CONNP_EDIT_COM_PORT,
-                            qv::CONNP_EDIT_BAUDRATE, qv::CONNP_BUTTON_CHANGE_BAUDRATE}) {
+                            qv::CONNP_EDIT_BAUDRATE, qv::CONNP_BUTTON_CHANGE_BAUDRATE,
+                            qv::CONNP_BUTTON_FIND_SENSOR, qv::CONNP_TGBTN_RECONNECT}) {
             model.setVisible(connection, control, false);
         }
         model.setVisible(connection, qv::CONNP_STRING_IP_ADRESS, true);

@@ -135,7 +135,10 @@ std::optional<FrameParser::Received> FrameParser::next() {
 }
 
 SimDevice::SimDevice(const Options& options)
-    : options_(options), ram_(options.ram), eeprom_(options.eeprom) {}
+    : options_(options),
+      ram_(options.ram),
+      eeprom_(options.eeprom),
+      baudIndex_(options.baudIndex) {}
 
 Reply SimDevice::errorReply(std::uint16_t code) {
     return Reply{qv::kErrorReplyOrder, code, {}, std::nullopt};

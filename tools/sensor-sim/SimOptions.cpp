@@ -1,5 +1,6 @@
 #include "SimOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -81,6 +82,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                          })},
         {"--bind", [&](const std::string& t) { return !(options.bindAddress = t).empty(); }},
         {"--pty", [&](const std::string& t) { return !(options.ptyPath = t).empty(); }},
+        {"--baud",
+         [&](const std::string& t) {
+             long rate = 0;
+             if (!parseNumber(t, 1, 10000000, rate)) {
+                 return false;
+             }
+             const auto it = std::find(qv::kBaudRates.begin(), qv::kBaudRates.end(), rate);
+             options.baudIndex = static_cast<int>(it - qv::kBaudRates.begin());
+             return it != qv::kBaudRates.end();
+         }},
         {"--firmware",
          [&](const std::string& t) { return (options.firmware = t).size() <= kMaxPayload; }},
         {"--serial",
@@ -155,6 +166,11 @@ Links (at least one; without --tcp and --pty it listens on TCP port 5000):
   --bind ADDR         address to listen on (default 127.0.0.1, loopback only).
   --pty PATH          open a pseudo-terminal in raw mode and make PATH a symbolic link to its
                       device. An existing link at PATH is replaced; the link is removed at exit.
+  --baud RATE         the rate the sensor starts at: 9600, 19200, 38400, 57600, 115200
+                      (default), 230400, 460800 or 921600. On the pseudo-terminal it answers
+                      only requests sent at its rate, as read from the terminal's settings at
+                      the time the request arrives; others are logged and ignored, as a UART
+                      at another rate would see only garbage.
 
 Once the links are up, one line is printed to stdout and flushed:
   listening tcp=PORT pty=PATH

@@ -43,7 +43,8 @@ struct Options {
     bool useTcp = false;
     int tcpPort = 5000;
     std::string bindAddress = "127.0.0.1";
-    std::string ptyPath;  // empty: no pseudo-terminal
+    std::string ptyPath;                    // empty: no pseudo-terminal
+    int baudIndex = qv::kDefaultBaudIndex;  // the rate the sensor starts at
     std::string firmware = "QUORVANE V1.0.0";
     std::uint16_t serial = 4711;
     std::string name = "QV-SIM";

@@ -139,6 +139,9 @@ class Simulator {
     void flush(Channel& channel);
     void hangUp(Channel& channel);
     void switchPtyRate(int index);
+    // Whoever holds the terminal sends at the rate they set on it; the sensor's UART makes
+    // sense only of what comes at its own.
+    bool atOwnRate();
     void logRequest(const Bytes& bytes);
 
     const Options& options_;
@@ -320,6 +323,10 @@ void Simulator::readFrom(Channel& channel) {
         }
         return;
     }
+    if (&channel == &pty_ && !atOwnRate()) {
+        channel.parser.clear();
+        return;
+    }
     channel.parser.feed(buffer, static_cast<std::size_t>(n));
     while (auto received = channel.parser.next()) {
         logRequest(received->bytes);
@@ -419,6 +426,19 @@ void Simulator::flush(Channel& channel) {
             return;
         }
     }
+}
+
+bool Simulator::atOwnRate() {
+    termios tio{};
+    if (ptySlaveFd_ < 0 || tcgetattr(ptySlaveFd_, &tio) != 0) {
+        return true;
+    }
+    const int own = baudRateForIndex(device_.baudIndex());
+    if (cfgetospeed(&tio) == termiosSpeed(own)) {
+        return true;
+    }
+    logLine("ignored: request not sent at " + std::to_string(own) + " bit/s");
+    return false;
 }
 
 void Simulator::switchPtyRate(int index) {

@@ -387,10 +387,35 @@ TEST(SensorSim, PseudoTerminalHangUpDeliversLastReplyAndRelinks) {
     EXPECT_EQ(sim.stop(), 0);
 }
 
+TEST(SensorSim, PseudoTerminalAnswersOnlyAtItsOwnRate) {
+    TempDir dir;
+    const fs::path link = dir.path() / "ttyQV";
+    Simulator sim({"--pty", link.string(), "--baud", "19200"});
+    ASSERT_EQ(sim.line(), "listening pty=" + link.string());
+    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const auto sendAt = [fd](speed_t speed) {
+        termios tio{};
+        tcgetattr(fd, &tio);
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, speed);
+        cfsetospeed(&tio, speed);
+        tcsetattr(fd, TCSANOW, &tio);
+        writeBytes(fd, hex(kReadRam));
+    };
+    sendAt(B115200);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0) << "answered a request sent at another rate";
+    sendAt(B19200);
+    EXPECT_EQ(readBytes(fd, 16), hex(kDefaultRam));
+    close(fd);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(SensorSim, RefusesBadCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--error-reply", "3"}, {"--ram", "1,2,3"}, {"--serial", "65536"}, {"--tcp"}, {"--bogus"},
-        {"--delay", "ten"},
+        {"--error-reply", "3"}, {"--ram", "1,2,3"},  {"--serial", "65536"}, {"--tcp"}, {"--bogus"},
+        {"--delay", "ten"},     {"--baud", "12345"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.front());

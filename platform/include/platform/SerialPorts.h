@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct SerialPortDetails {
     // A name of the device that survives re-plugging and renumbering, e.g. its link in
     // /dev/serial/by-id.
     std::string stableName;
+    // For a USB port, the kernel's driver of it, e.g. "ftdi_sio", "cp210x", "ch341-uart",
+    // "pl2303" or "cdc_acm".
+    std::string driver;
+    // For an FTDI adapter, the time in ms after which it hands over a partly filled buffer;
+    // -1 when unknown or not such an adapter.
+    int latencyTimerMs = -1;
 };
 
 // Serial ports addressed by number (1 is COM1). The program holds no handle.
@@ -71,6 +78,20 @@ class SerialPorts {
     virtual int locateCom(std::vector<int>& ports, int capacity) = 0;
     // What the system knows of the device that number `port` stands for.
     virtual SerialPortDetails describeCom(int port) = 0;
+
+    // `handler` is called from the event loop, once, when the device behind an open port goes
+    // away (a USB adapter pulled, a hang-up); the port is closed then. One handler serves all
+    // ports; an empty one stops the calls.
+    virtual void onDeviceLost(std::function<void(int port)> handler) = 0;
+
+    // Watches for the device that `port` stands for (or `deviceName`, when not empty) to be
+    // there again, looking every `intervalSeconds` from the event loop. Once it has been seen on
+    // two looks in a row (the system may still be setting it up on the first), `present` is
+    // called and the watch ends. A new watch of the same port replaces the old one.
+    virtual void watchForDevice(int port, const std::string& deviceName, double intervalSeconds,
+                                std::function<void(int port)> present) = 0;
+    // Ends the watch of `port`; none there is no error.
+    virtual void stopWatching(int port) = 0;
 };
 
 }  // namespace qv

@@ -8,9 +8,22 @@
 
 namespace qv {
 
-QtEventLoop::QtEventLoop() {
+namespace {
+
+// A timer resolves milliseconds: an armed wake-up up to this much later than asked for still
+// serves a wait.
+constexpr qint64 kWakeSlackNs = 1'000'000;
+
+}  // namespace
+
+QtEventLoop::QtEventLoop() : wake_(std::make_unique<QTimer>()) {
     elapsed_.start();
+    wake_->setSingleShot(true);
+    // A precise timer keeps callers' deadlines from slipping by the coarse timer's 5 %.
+    wake_->setTimerType(Qt::PreciseTimer);
 }
+
+QtEventLoop::~QtEventLoop() = default;
 
 void QtEventLoop::processSystemEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -23,12 +36,16 @@ void QtEventLoop::waitForEvents(double seconds) {
         return;
     }
     const double ms = std::ceil(seconds * 1000.0);
-    // The timer's own event is what ends the wait when nothing else happens; a precise timer
-    // keeps callers' deadlines from slipping by the coarse timer's 5 %.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    deadline.start(ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms));
+    const qint64 now = elapsed_.nsecsElapsed();
+    const double dueNs = static_cast<double>(now) + seconds * 1e9;
+    // The timer's own event is what ends the wait when nothing else happens. One that fires
+    // earlier than asked ends this wait early, which a caller waiting towards a deadline
+    // takes as a pass with nothing new; one that fires later must be armed anew.
+    if (!wake_->isActive() || static_cast<double>(wakeAtNs_) > dueNs + kWakeSlackNs) {
+        const int armedMs = ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+        wake_->start(armedMs);
+        wakeAtNs_ = now + static_cast<qint64>(armedMs) * 1'000'000;
+    }
     // processEvents rather than a nested QEventLoop::exec: exec returns at once for good once
     // QCoreApplication::exit has been called, which would turn every later wait into a spin.
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <memory>
 
 #include "platform/EventLoop.h"
 
 class QEventLoop;
+class QTimer;
 
 namespace qv {
 
@@ -13,6 +15,9 @@ namespace qv {
 class QtEventLoop : public EventLoop, public Clock {
   public:
     QtEventLoop();
+    ~QtEventLoop() override;
+    QtEventLoop(const QtEventLoop&) = delete;
+    QtEventLoop& operator=(const QtEventLoop&) = delete;
 
     void processSystemEvents() override;
     void waitForEvents(double seconds) override;
@@ -25,6 +30,11 @@ class QtEventLoop : public EventLoop, public Clock {
 
   private:
     QElapsedTimer elapsed_;
+    // Ends a wait when nothing else does. One timer serves every wait: a caller that waits in
+    // passes towards one deadline arms it once, not once per pass.
+    std::unique_ptr<QTimer> wake_;
+    // When wake_ fires, on elapsed_'s clock in ns.
+    qint64 wakeAtNs_ = 0;
     QEventLoop* running_ = nullptr;
     bool quitPending_ = false;
     int quitCode_ = 0;

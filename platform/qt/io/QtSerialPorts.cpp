@@ -7,10 +7,12 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -97,14 +99,32 @@ struct QtSerialPorts::Port {
     double timeout = kDefaultTimeoutSeconds;
     int status = 0;
     bool lost = false;
+    // The driver flags before this program asked for low latency; empty when it did not.
+    std::optional<int> savedDriverFlags;
 };
 
-QtSerialPorts::QtSerialPorts(EventLoop& events, std::string programDir, std::string stableNamesDir)
+QtSerialPorts::QtSerialPorts(EventLoop& events, std::string programDir, std::string stableNamesDir,
+                             SerialDriverCalls& driver, std::string sysDir)
     : events_(events),
       programDir_(std::move(programDir)),
-      stableNamesDir_(std::move(stableNamesDir)) {}
+      stableNamesDir_(std::move(stableNamesDir)),
+      driver_(driver),
+      sysDir_(std::move(sysDir)),
+      owner_(std::make_unique<QObject>()) {}
 
-QtSerialPorts::~QtSerialPorts() = default;
+struct QtSerialPorts::Watch {
+    std::unique_ptr<QTimer> timer;
+    std::string deviceName;
+    std::function<void(int)> present;
+    int seen = 0;
+};
+
+QtSerialPorts::~QtSerialPorts() {
+    watches_.clear();
+    while (!ports_.empty()) {
+        closeCom(ports_.begin()->first);
+    }
+}
 
 std::string QtSerialPorts::devicePath(int port) const {
     if (port < 1) {
@@ -180,6 +200,19 @@ void QtSerialPorts::onError(int port, std::uint64_t id, int error) {
                 QSerialPort* serial = p.serial.get();
                 QMetaObject::invokeMethod(
                     serial, [serial] { serial->close(); }, Qt::QueuedConnection);
+                // After the close, and only if the port was not opened anew meanwhile; a running
+                // exchange may have closed it already.
+                QMetaObject::invokeMethod(
+                    owner_.get(),
+                    [this, port, id] {
+                        const auto still = ports_.find(port);
+                        const bool reopened = still != ports_.end() && still->second->id != id;
+                        if (!reopened && lostHandler_) {
+                            const auto handler = lostHandler_;
+                            handler(port);
+                        }
+                    },
+                    Qt::QueuedConnection);
             }
             return;
         default:
@@ -245,6 +278,7 @@ int QtSerialPorts::openComConfig(int port, const std::string& deviceName, long b
     }
 
     auto entry = std::make_unique<Port>();
+    entry->savedDriverFlags = EnableLowLatency(driver_, static_cast<int>(serial->handle()));
     entry->id = nextId_++;
     const std::uint64_t id = entry->id;
     QObject::connect(serial.get(), &QSerialPort::errorOccurred, serial.get(),
@@ -303,9 +337,73 @@ long QtSerialPorts::baudRate(int port) const {
     return it->second->serial->baudRate();
 }
 
+void QtSerialPorts::watchForDevice(int port, const std::string& deviceName, double intervalSeconds,
+                                   std::function<void(int port)> present) {
+    auto watch = std::make_unique<Watch>();
+    watch->timer = std::make_unique<QTimer>();
+    watch->deviceName = deviceName;
+    watch->present = std::move(present);
+    const double ms = std::ceil(std::max(intervalSeconds, 0.001) * 1000.0);
+    watch->timer->setInterval(ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms));
+    Watch* raw = watch.get();
+    QObject::connect(raw->timer.get(), &QTimer::timeout, owner_.get(), [this, port, raw] {
+        const auto it = watches_.find(port);
+        if (it == watches_.end() || it->second.get() != raw) {
+            return;
+        }
+        const std::string device = raw->deviceName.empty() ? devicePath(port) : raw->deviceName;
+        const bool there = !device.empty() && QFileInfo::exists(QString::fromStdString(device));
+        raw->seen = there ? raw->seen + 1 : 0;
+        if (raw->seen < 2) {
+            return;
+        }
+        // Ended before the call, which may start a new watch of this port. The timer is
+        // destroyed later: this runs in its own signal.
+        std::unique_ptr<Watch> done = std::move(it->second);
+        watches_.erase(it);
+        done->timer->stop();
+        QTimer* timer = done->timer.release();
+        timer->deleteLater();
+        done->present(port);
+    });
+    watch->timer->start();
+    stopWatching(port);
+    watches_[port] = std::move(watch);
+}
+
+void QtSerialPorts::stopWatching(int port) {
+    const auto it = watches_.find(port);
+    if (it == watches_.end()) {
+        return;
+    }
+    it->second->timer->stop();
+    watches_.erase(it);
+}
+
+void QtSerialPorts::onDeviceLost(std::function<void(int port)> handler) {
+    lostHandler_ = std::move(handler);
+}
+
+bool QtSerialPorts::lowLatency(int port) const {
+    const auto it = ports_.find(port);
+    return it != ports_.end() && it->second->serial->isOpen() &&
+           it->second->savedDriverFlags.has_value();
+}
+
 int QtSerialPorts::closeCom(int port) {
-    // Erasing destroys the QSerialPort, which closes it; a port that is not open is no error.
-    ports_.erase(port);
+    const auto it = ports_.find(port);
+    if (it == ports_.end()) {
+        // A port that is not open is no error.
+        return 0;
+    }
+    Port& p = *it->second;
+    // The flags are the device's, not this program's: the next program finds them as they were.
+    // A device that went away has none left to restore.
+    if (p.savedDriverFlags && p.serial->isOpen() && !p.lost) {
+        RestoreDriverFlags(driver_, static_cast<int>(p.serial->handle()), *p.savedDriverFlags);
+    }
+    // Erasing destroys the QSerialPort, which closes it.
+    ports_.erase(it);
     return 0;
 }
 
@@ -320,11 +418,29 @@ int QtSerialPorts::comWrt(int port, const std::uint8_t* data, int count) {
     if (count == 0) {
         return 0;
     }
-    if (p->serial->write(reinterpret_cast<const char*>(data), count) != count) {
-        return SERIAL_IO_ERROR;
+    int written = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the driver, so that the sensor can start on its answer now. QSerialPort would
+    // hand the bytes over on the event loop's next pass, and switching its write notification
+    // on and off again wakes the event loop twice.
+    if (p->serial->bytesToWrite() == 0) {
+        const ssize_t n =
+            ::write(static_cast<int>(p->serial->handle()), data, static_cast<std::size_t>(count));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return SERIAL_IO_ERROR;
+        }
+        written = n > 0 ? static_cast<int>(n) : 0;
     }
-    // QSerialPort hands the bytes to the driver from the event loop; waiting for that here
-    // means a close right after the write cannot drop them.
+#endif
+    const int rest = count - written;
+    if (rest > 0) {
+        if (p->serial->write(reinterpret_cast<const char*>(data + written), rest) != rest) {
+            return SERIAL_IO_ERROR;
+        }
+        p->serial->flush();
+    }
+    // What the driver did not take yet goes from the event loop; waiting for that here means
+    // a close right after the write cannot drop it.
     const std::uint64_t id = p->id;
     const QDeadlineTimer deadline = deadlineAfter(p->timeout);
     while (p->serial->bytesToWrite() > 0) {
@@ -448,6 +564,32 @@ int QtSerialPorts::locateCom(std::vector<int>& ports, int capacity) {
     return static_cast<int>(ports.size());
 }
 
+void QtSerialPorts::describeDriver(const QString& device, SerialPortDetails& details) const {
+    // The kernel's tree lists each terminal by its name in /dev; its "device" is what the
+    // terminal runs on, for a USB port an interface of a device on a USB bus.
+    const QString name = QFileInfo(device).fileName();
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString base =
+        QString::fromStdString(sysDir_) + QStringLiteral("/class/tty/") + name + "/device";
+    const QString hardware = QFileInfo(base).canonicalFilePath();
+    if (hardware.isEmpty() || !hardware.contains(QStringLiteral("/usb"))) {
+        return;
+    }
+    details.driver =
+        QFileInfo(QFileInfo(base + "/driver").canonicalFilePath()).fileName().toStdString();
+    // Only FTDI's driver offers the timer.
+    QFile timer(base + "/latency_timer");
+    if (timer.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        bool ok = false;
+        const int ms = QString::fromLatin1(timer.readLine(32)).trimmed().toInt(&ok);
+        if (ok && ms >= 0) {
+            details.latencyTimerMs = ms;
+        }
+    }
+}
+
 SerialPortDetails QtSerialPorts::describeCom(int port) {
     SerialPortDetails details;
     details.device = devicePath(port);
@@ -475,6 +617,7 @@ SerialPortDetails QtSerialPorts::describeCom(int port) {
         }
         break;
     }
+    describeDriver(real, details);
     const QDir stable(QString::fromStdString(stableNamesDir_));
     for (const QFileInfo& entry : stable.entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
         if (entry.isSymLink() && entry.canonicalFilePath() == real) {

@@ -5,6 +5,12 @@
 #include <QTcpSocket>
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
+
 namespace qv {
 
 namespace {
@@ -224,8 +230,27 @@ int QtTcpClient::clientTCPWrite(unsigned handle, const std::uint8_t* data, int c
     if (count == 0) {
         return 0;
     }
-    if (it->second->socket->write(reinterpret_cast<const char*>(data), count) != count) {
-        return TCP_WRITE_FAILED;
+    QTcpSocket& socket = *it->second->socket;
+    int written = 0;
+#ifdef Q_OS_UNIX
+    // Straight to the system, so that the sensor can start on its answer now. QTcpSocket would
+    // hand the bytes over on the event loop's next pass, and switching its write notification
+    // on and off again wakes the event loop twice.
+    if (socket.bytesToWrite() == 0 && socket.socketDescriptor() >= 0) {
+        const ssize_t n = ::send(static_cast<int>(socket.socketDescriptor()), data,
+                                 static_cast<std::size_t>(count), MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return TCP_WRITE_FAILED;
+        }
+        written = n > 0 ? static_cast<int>(n) : 0;
+    }
+#endif
+    const int rest = count - written;
+    if (rest > 0) {
+        if (socket.write(reinterpret_cast<const char*>(data + written), rest) != rest) {
+            return TCP_WRITE_FAILED;
+        }
+        socket.flush();
     }
     const int waited = waitUntil(
         handle, timeoutMs, [](const QTcpSocket& socket) { return socket.bytesToWrite() == 0; });
