@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <deque>
@@ -78,40 +79,30 @@ class TrafficTableModel : public QAbstractTableModel {
         emit headerDataChanged(Qt::Horizontal, 0, 3);
     }
 
+    // The rows change at once; the table hears of it in one go with refresh(), so that a
+    // busy link does not make the table lay itself out for every frame.
     void append(const std::vector<TrafficRow>& rows) {
-        if (rows.empty()) {
-            return;
-        }
-        const int first = rowCount();
-        beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
         rows_.insert(rows_.end(), rows.begin(), rows.end());
-        endInsertRows();
     }
 
     void markFailed(int first, int count) {
-        const int last = std::min(first + count, rowCount()) - 1;
-        if (first < 0 || last < first) {
-            return;
-        }
-        for (int i = first; i <= last; ++i) {
+        const int last = std::min(first + count, static_cast<int>(rows_.size())) - 1;
+        for (int i = std::max(first, 0); i <= last; ++i) {
             rows_[static_cast<std::size_t>(i)].failed = true;
         }
-        emit dataChanged(index(first, 0), index(last, 3), {Qt::BackgroundRole});
     }
 
     void removeFirst(int count) {
-        count = std::min(count, rowCount());
-        if (count <= 0) {
-            return;
+        count = std::min(count, static_cast<int>(rows_.size()));
+        if (count > 0) {
+            rows_.erase(rows_.begin(), rows_.begin() + count);
         }
-        beginRemoveRows({}, 0, count - 1);
-        rows_.erase(rows_.begin(), rows_.begin() + count);
-        endRemoveRows();
     }
 
-    void clear() {
+    void clear() { rows_.clear(); }
+
+    void refresh() {
         beginResetModel();
-        rows_.clear();
         endResetModel();
     }
 
@@ -133,7 +124,12 @@ class TrafficTableModel : public QAbstractTableModel {
     QString headers_[4];
 };
 
-QtTrafficWindow::QtTrafficWindow() : model_(std::make_unique<TrafficTableModel>()) {}
+QtTrafficWindow::QtTrafficWindow() : model_(std::make_unique<TrafficTableModel>()) {
+    // At most ten times a second: enough to watch, little for the exchange to carry.
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(100);
+    QObject::connect(&refresh_, &QTimer::timeout, [this] { refreshNow(); });
+}
 
 QtTrafficWindow::~QtTrafficWindow() {
     // The table reads the model: the window goes first.
@@ -212,6 +208,7 @@ void QtTrafficWindow::open() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    model_->refresh();
     table_->scrollToBottom();
 }
 
@@ -247,25 +244,43 @@ void QtTrafficWindow::applyTexts() {
 }
 
 void QtTrafficWindow::appendRows(const std::vector<TrafficRow>& rows) {
-    // Follow the newest row unless the operator scrolled up to read.
-    const bool follow =
-        isOpen() && table_->verticalScrollBar()->value() == table_->verticalScrollBar()->maximum();
     model_->append(rows);
-    if (follow) {
-        table_->scrollToBottom();
-    }
+    scheduleRefresh();
 }
 
 void QtTrafficWindow::markFailed(int firstRow, int count) {
     model_->markFailed(firstRow, count);
+    scheduleRefresh();
 }
 
 void QtTrafficWindow::removeFirstRows(int count) {
     model_->removeFirst(count);
+    scheduleRefresh();
 }
 
 void QtTrafficWindow::clearRows() {
     model_->clear();
+    scheduleRefresh();
+}
+
+void QtTrafficWindow::scheduleRefresh() {
+    if (!refresh_.isActive()) {
+        refresh_.start();
+    }
+}
+
+void QtTrafficWindow::refreshNow() {
+    refresh_.stop();
+    if (!window_) {
+        return;
+    }
+    // Follow the newest row unless the operator scrolled up to read.
+    QScrollBar* bar = table_->verticalScrollBar();
+    const bool follow = bar->value() == bar->maximum();
+    model_->refresh();
+    if (follow) {
+        table_->scrollToBottom();
+    }
 }
 
 int QtTrafficWindow::rowCount() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -35,16 +36,22 @@ class QtTrafficWindow : public TrafficView {
     void setGeometry(const WindowGeometry& geometry) override;
     void copyToClipboard(const std::string& text) override;
 
+    // Makes the table show the rows now rather than at the next refresh (tests).
+    void flush() { refreshNow(); }
     // The window once opened, else null.
     QWidget* window() const { return window_; }
     QTableView* table() const { return table_; }
 
   private:
     void makeWindow();
+    void scheduleRefresh();
+    // Tells the table what changed since the last time, and follows the newest row.
+    void refreshNow();
     void applyTexts();
     void copySelection();
 
     TrafficViewEvents* events_ = nullptr;
+    QTimer refresh_;
     std::unique_ptr<TrafficTableModel> model_;
     QPointer<QWidget> window_;
     QTableView* table_ = nullptr;

@@ -1,0 +1,118 @@
+// The traffic window's table on the offscreen platform: columns, rows, failed rows, the time's
+// tooltip, dropping old rows, the buttons and what they tell, and accessible names.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QBrush>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "platform/qt/view/QtTrafficWindow.h"
+
+namespace qv {
+namespace {
+
+struct Heard : TrafficViewEvents {
+    void pauseToggled(bool p) override { paused.push_back(p); }
+    void clearRequested() override { ++clears; }
+    void copyRequested(const std::vector<int>& r) override { copied = r; }
+    void saveRequested() override { ++saves; }
+    std::vector<bool> paused;
+    int clears = 0;
+    std::vector<int> copied;
+    int saves = 0;
+};
+
+TrafficViewTexts englishTexts() {
+    return {"Traffic", "Time (s)", "Direction", "Bytes", "Meaning",
+            "Pause",   "Resume",   "Clear",     "Copy",  "Save…"};
+}
+
+TrafficRow row(const char* time, const char* direction, const char* bytes, const char* meaning) {
+    return TrafficRow{
+        time, std::string("at ") + time + " s, sensor:5000", direction, bytes, meaning, false};
+}
+
+QPushButton* button(QWidget* window, const char* text) {
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (b->text() == QString::fromUtf8(text)) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+QString cell(QAbstractItemModel* m, int r, int c, int role = Qt::DisplayRole) {
+    return m->data(m->index(r, c), role).toString();
+}
+
+TEST(TrafficWindowTest, ShowsRowsMarksFailuresAndTellsWhatTheOperatorDoes) {
+    QtTrafficWindow window;
+    Heard heard;
+    window.setEvents(&heard);
+    window.setTexts(englishTexts(), false);
+    // Rows kept before the window is first opened show when it opens.
+    window.appendRows({row("0.000000", "TX", "55 02 00 00 00 00 AA B9", "ReadRam parameter=0")});
+    EXPECT_EQ(window.window(), nullptr);
+    window.open();
+    ASSERT_NE(window.window(), nullptr);
+    window.appendRows({row("3.001000", "--", "", "ReadRam: time-out after 3001.0 ms")});
+    window.markFailed(0, 2);
+    window.flush();
+
+    QAbstractItemModel* m = window.table()->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), "Meaning");
+    EXPECT_EQ(cell(m, 0, 2), "55 02 00 00 00 00 AA B9");
+    EXPECT_EQ(cell(m, 1, 3), "ReadRam: time-out after 3001.0 ms");
+    EXPECT_EQ(cell(m, 0, 0, Qt::ToolTipRole), "at 0.000000 s, sensor:5000");
+    EXPECT_TRUE(m->data(m->index(1, 1), Qt::BackgroundRole).value<QBrush>() != QBrush());
+    EXPECT_EQ(window.window()->windowTitle(), "Traffic");
+    EXPECT_EQ(window.table()->accessibleName(), "Traffic");
+
+    window.removeFirstRows(1);
+    window.flush();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(cell(m, 0, 0), "3.001000");
+
+    QPushButton* pause = button(window.window(), "Pause");
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->accessibleName(), "Pause");
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_EQ(heard.paused, std::vector<bool>{true});
+    QTest::mouseClick(button(window.window(), "Clear"), Qt::LeftButton);
+    EXPECT_EQ(heard.clears, 1);
+    window.table()->selectRow(0);
+    QTest::mouseClick(button(window.window(), "Copy"), Qt::LeftButton);
+    EXPECT_EQ(heard.copied, std::vector<int>{0});
+    QTest::mouseClick(button(window.window(), "Save…"), Qt::LeftButton);
+    EXPECT_EQ(heard.saves, 1);
+
+    window.copyToClipboard("line\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), "line\n");
+}
+
+TEST(TrafficWindowTest, TextsSwitchWithTheLanguageAndThePlaceIsKept) {
+    QtTrafficWindow window;
+    window.setGeometry(WindowGeometry{30, 40, 700, 300});
+    window.open();
+    TrafficViewTexts german = {"Datenverkehr", "Zeit (s)",   "Richtung", "Bytes",    "Bedeutung",
+                               "Anhalten",     "Fortsetzen", "Leeren",   "Kopieren", "Speichern…"};
+    window.setTexts(german, true);
+    EXPECT_EQ(window.window()->windowTitle(), "Datenverkehr");
+    EXPECT_NE(button(window.window(), "Fortsetzen"), nullptr);
+    EXPECT_NE(button(window.window(), "Speichern…"), nullptr);
+    EXPECT_EQ(window.table()->model()->headerData(1, Qt::Horizontal).toString(), "Richtung");
+    EXPECT_EQ(window.geometry().width, 700);
+    EXPECT_EQ(window.geometry().height, 300);
+}
+
+}  // namespace
+}  // namespace qv
