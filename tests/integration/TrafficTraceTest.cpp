@@ -40,61 +40,22 @@ std::string masked(const std::string& text) {
 #define TCP "127.0.0.1:PORT\n"
 #define PTY "COM7 115200\n"
 
+// Both exchanges answered in full: however the answer travels (whole, in pieces, late), the
+// record holds its header and its data.
+#define ANSWERED(LINK)                                                                             \
+    "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" LINK            \
+    "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t" LINK     \
+    "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t" LINK            \
+    "t\t--\t\tReadFirmwareId: answered after N ms\t" LINK                                          \
+    "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" LINK          \
+    "t\tRX\t55 0F 67 12 06 00 63 0B\tReadSerialNumber reply parameter=4711 length=6 crc=ok\t" LINK \
+    "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=ok\t" LINK                                        \
+    "t\t--\t\tReadSerialNumber: answered after N ms\t" LINK
+
 const TraceCase kCases[] = {
-    {"Normal",
-     {},
-     "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" TCP
-     "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t" TCP
-     "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t" TCP
-     "t\t--\t\tReadFirmwareId: answered after N ms\t" TCP
-     "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" TCP
-     "t\tRX\t55 0F 67 12 06 00 63 0B\tReadSerialNumber reply parameter=4711 length=6 crc=ok\t" TCP
-     "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=ok\t" TCP
-     "t\t--\t\tReadSerialNumber: answered after N ms\t" TCP,
-     "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" PTY
-     "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t" PTY
-     "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t" PTY
-     "t\t--\t\tReadFirmwareId: answered after N ms\t" PTY
-     "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" PTY
-     "t\tRX\t55 0F 67 12 06 00 63 0B\tReadSerialNumber reply parameter=4711 length=6 crc=ok\t" PTY
-     "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=ok\t" PTY
-     "t\t--\t\tReadSerialNumber: answered after N ms\t" PTY},
-    {"SplitIntoPieces",
-     {"--split", "3", "--split-gap", "40"},
-     "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" TCP
-     "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t" TCP
-     "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t" TCP
-     "t\t--\t\tReadFirmwareId: answered after N ms\t" TCP
-     "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" TCP
-     "t\tRX\t55 0F 67 12 06 00 63 0B\tReadSerialNumber reply parameter=4711 length=6 crc=ok\t" TCP
-     "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=ok\t" TCP
-     "t\t--\t\tReadSerialNumber: answered after N ms\t" TCP,
-     "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" PTY
-     "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t" PTY
-     "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t" PTY
-     "t\t--\t\tReadFirmwareId: answered after N ms\t" PTY
-     "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" PTY
-     "t\tRX\t55 0F 67 12 06 00 63 0B\tReadSerialNumber reply parameter=4711 length=6 crc=ok\t" PTY
-     "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=ok\t" PTY
-     "t\t--\t\tReadSerialNumber: answered after N ms\t" PTY},
-    {"Delayed",
-     {"--delay", "300"},
-     "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" TCP
-     "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t" TCP
-     "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t" TCP
-     "t\t--\t\tReadFirmwareId: answered after N ms\t" TCP
-     "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" TCP
-     "t\tRX\t55 0F 67 12 06 00 63 0B\tReadSerialNumber reply parameter=4711 length=6 crc=ok\t" TCP
-     "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=ok\t" TCP
-     "t\t--\t\tReadSerialNumber: answered after N ms\t" TCP,
-     "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" PTY
-     "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t" PTY
-     "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t" PTY
-     "t\t--\t\tReadFirmwareId: answered after N ms\t" PTY
-     "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" PTY
-     "t\tRX\t55 0F 67 12 06 00 63 0B\tReadSerialNumber reply parameter=4711 length=6 crc=ok\t" PTY
-     "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=ok\t" PTY
-     "t\t--\t\tReadSerialNumber: answered after N ms\t" PTY},
+    {"Normal", {}, ANSWERED(TCP), ANSWERED(PTY)},
+    {"SplitIntoPieces", {"--split", "3", "--split-gap", "40"}, ANSWERED(TCP), ANSWERED(PTY)},
+    {"Delayed", {"--delay", "300"}, ANSWERED(TCP), ANSWERED(PTY)},
     {"Silent",
      {"--silent"},
      "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" TCP
