@@ -252,3 +252,19 @@ TEST(QtPopupsTest, WaitCursorIsBalanced) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Qt's own texts (standard buttons, the file dialog) follow the panel's language, from the
+// system's Qt translations.
+TEST(QtPopupsTest, QtsOwnTextsFollowThePanelsLanguage) {
+    QtPopups popups;
+    popups.useLanguage("de");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    popups.useLanguage("en");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
+}  // namespace
+}  // namespace qv
