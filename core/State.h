@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/BilingualText.h"
@@ -99,6 +100,9 @@ struct ProtocolState {
     std::uint64_t exchangeNumber = 0;
     bool exchangeRunning = false;
     ExchangeEnd lastEnd = ExchangeEnd::Answered;
+    // The link the traffic entries name, made once for as long as the link stays the same.
+    std::shared_ptr<const std::string> trafficLink;
+    LinkSettings trafficLinkSettings;
 };
 
 // The output parameters, in wire and file order.

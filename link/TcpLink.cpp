@@ -75,8 +75,13 @@ int ClientTCPCB(Context& ctx, unsigned /*handle*/, int event, int /*error*/) {
             ReceiveTcpData(ctx);
             break;
         case TCP_DISCONNECT:
-            RecordTraffic(ctx, TrafficKind::Note, nullptr, 0, "connection closed by the server",
-                          true);
+            if (ctx.traffic != nullptr) {
+                TrafficEntry note;
+                note.kind = TrafficKind::Note;
+                note.text = "connection closed by the server";
+                note.failed = true;
+                RecordTraffic(ctx, std::move(note));
+            }
             ReportLinkError(ctx, kServerClosedConnectionText);
             ctx.link.tcpHandle = 0;
             ctx.link.tcpConnected = 0;

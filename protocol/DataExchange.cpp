@@ -1,7 +1,6 @@
 #include "protocol/DataExchange.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -96,29 +95,9 @@ void recordStraySerialBytes(Context& ctx, int port) {
     std::vector<std::uint8_t> stray(static_cast<std::size_t>(queued));
     const int read = ctx.serial.comRd(port, stray.data(), queued);
     if (read > 0) {
-        RecordTraffic(ctx, TrafficKind::Stray, stray.data(), static_cast<std::size_t>(read),
-                      "stray bytes, left from an earlier answer");
+        RecordTraffic(ctx, TrafficKind::Stray, TrafficPart::LeftOver, stray.data(),
+                      static_cast<std::size_t>(read));
     }
-}
-
-std::string endText(ExchangeEnd end) {
-    switch (end) {
-        case ExchangeEnd::Answered:
-            return "answered";
-        case ExchangeEnd::TimedOut:
-            return "time-out";
-        case ExchangeEnd::PortGone:
-            return "port gone";
-        case ExchangeEnd::HeaderInvalid:
-            return "header invalid";
-        case ExchangeEnd::ErrorReplyUnknownOrder:
-            return "error reply 1";
-        case ExchangeEnd::ErrorReplyCommunication:
-            return "error reply 2";
-        case ExchangeEnd::DataInvalid:
-            return "data invalid";
-    }
-    return "";
 }
 
 // The answer's bytes on TCP beyond what the exchange took: an over-long answer, or the rest of
@@ -126,9 +105,9 @@ std::string endText(ExchangeEnd end) {
 void recordTcpSurplus(Context& ctx, int consumed) {
     const int surplus = ctx.proto.RxCount - consumed;
     if (surplus > 0) {
-        RecordTraffic(ctx, TrafficKind::Received, ctx.proto.ResponseBuffer.data() + consumed,
-                      static_cast<std::size_t>(surplus),
-                      std::to_string(surplus) + " bytes beyond the answer");
+        RecordTraffic(ctx, TrafficKind::Received, TrafficPart::Surplus,
+                      ctx.proto.ResponseBuffer.data() + consumed,
+                      static_cast<std::size_t>(surplus));
     }
 }
 
@@ -161,10 +140,8 @@ int DataExchange(Context& ctx, int sendLength) {
         ctx.serial.comWrt(port, proto.TransmitBuffer.data(), sendLength);
     }
     if (watched) {
-        RecordTraffic(
-            ctx, TrafficKind::Sent, proto.TransmitBuffer.data(),
-            static_cast<std::size_t>(sendLength),
-            DescribeRequest(proto.TransmitBuffer.data(), static_cast<std::size_t>(sendLength)));
+        RecordTraffic(ctx, TrafficKind::Sent, TrafficPart::Request, proto.TransmitBuffer.data(),
+                      static_cast<std::size_t>(sendLength));
     }
     // A failed write is not reported on its own: no answer comes and the header wait says so.
     int result = GetHeaderFrame(ctx);
@@ -179,12 +156,13 @@ int DataExchange(Context& ctx, int sendLength) {
                     : kHeaderSize;
             recordTcpSurplus(ctx, std::min(answer, proto.RxCount));
         }
-        char ms[32];
-        std::snprintf(ms, sizeof ms, "%.1f ms", (ctx.clock.timer() - start) * 1000);
-        RecordTraffic(ctx, TrafficKind::Outcome, nullptr, 0,
-                      OrderName(proto.TransmitBuffer[kHeaderOrderOffset]) + ": " +
-                          endText(proto.lastEnd) + " after " + ms,
-                      result != 1);
+        TrafficEntry end;
+        end.kind = TrafficKind::Outcome;
+        end.expected = proto.TransmitBuffer[kHeaderOrderOffset];
+        end.end = static_cast<std::uint8_t>(proto.lastEnd);
+        end.elapsed = ctx.clock.timer() - start;
+        end.failed = result != 1;
+        RecordTraffic(ctx, std::move(end));
     }
     return result;
 }
@@ -200,9 +178,8 @@ int GetHeaderFrame(Context& ctx) {
         got = ctx.serial.comRd(port, proto.ResponseBuffer.data(), kHeaderSize);
     }
     if (ctx.traffic != nullptr && got > 0) {
-        const auto count = static_cast<std::size_t>(got);
-        RecordTraffic(ctx, TrafficKind::Received, proto.ResponseBuffer.data(), count,
-                      DescribeHeader(proto.ResponseBuffer.data(), count));
+        RecordTraffic(ctx, TrafficKind::Received, TrafficPart::Header, proto.ResponseBuffer.data(),
+                      static_cast<std::size_t>(got));
     }
     if (wait != Wait::Arrived || proto.PortStatus > 0) {
         ReportNoAnswer(ctx, wait);
@@ -250,9 +227,13 @@ int GetDataFrame(Context& ctx) {
     }
     if (ctx.traffic != nullptr && got > 0) {
         const std::uint8_t* data = proto.ResponseBuffer.data() + kHeaderSize;
-        RecordTraffic(ctx, TrafficKind::Received, data, static_cast<std::size_t>(got),
-                      DescribeData(data, static_cast<std::size_t>(got),
-                                   static_cast<std::size_t>(length), proto.ResponseHeader.dataCrc));
+        TrafficEntry part;
+        part.kind = TrafficKind::Received;
+        part.part = TrafficPart::Data;
+        part.bytes.assign(data, data + got);
+        part.expected = static_cast<std::uint16_t>(length);
+        part.dataCrc = proto.ResponseHeader.dataCrc;
+        RecordTraffic(ctx, std::move(part));
     }
     if (wait != Wait::Arrived || proto.PortStatus > 0) {
         ReportNoAnswer(ctx, wait);
@@ -280,8 +261,9 @@ int ReceiveTcpData(Context& ctx) {
         // count past the buffer.
         const int taken = std::min(result, capacity);
         if (!proto.exchangeRunning) {
-            RecordTraffic(ctx, TrafficKind::Stray, proto.ResponseBuffer.data() + proto.RxCount,
-                          static_cast<std::size_t>(taken), "stray bytes, outside any exchange");
+            RecordTraffic(ctx, TrafficKind::Stray, TrafficPart::OutsideAnswer,
+                          proto.ResponseBuffer.data() + proto.RxCount,
+                          static_cast<std::size_t>(taken));
         }
         proto.RxCount += taken;
     }

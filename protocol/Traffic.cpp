@@ -120,13 +120,74 @@ std::string DirectionText(TrafficKind kind) {
     }
 }
 
+namespace {
+
+std::string endText(std::uint8_t end) {
+    switch (static_cast<ExchangeEnd>(end)) {
+        case ExchangeEnd::Answered:
+            return "answered";
+        case ExchangeEnd::TimedOut:
+            return "time-out";
+        case ExchangeEnd::PortGone:
+            return "port gone";
+        case ExchangeEnd::HeaderInvalid:
+            return "header invalid";
+        case ExchangeEnd::ErrorReplyUnknownOrder:
+            return "error reply 1";
+        case ExchangeEnd::ErrorReplyCommunication:
+            return "error reply 2";
+        case ExchangeEnd::DataInvalid:
+            return "data invalid";
+    }
+    return "ended";
+}
+
+bool sameLink(const LinkSettings& a, const LinkSettings& b) {
+    return a.protocol == b.protocol && a.tcpPort == b.tcpPort && a.comPort == b.comPort &&
+           a.baudIndex == b.baudIndex && a.serverName == b.serverName && a.comDevice == b.comDevice;
+}
+
+}  // namespace
+
+std::string TrafficMeaning(const TrafficEntry& entry) {
+    const std::uint8_t* bytes = entry.bytes.data();
+    const std::size_t count = entry.bytes.size();
+    switch (entry.part) {
+        case TrafficPart::Request:
+            return DescribeRequest(bytes, count);
+        case TrafficPart::Header:
+            return DescribeHeader(bytes, count);
+        case TrafficPart::Data:
+            return DescribeData(bytes, count, entry.expected, entry.dataCrc);
+        case TrafficPart::Surplus:
+            return std::to_string(count) + " bytes beyond the answer";
+        case TrafficPart::LeftOver:
+            return "stray bytes, left from an earlier answer";
+        case TrafficPart::OutsideAnswer:
+            return "stray bytes, outside any exchange";
+        case TrafficPart::Text:
+            break;
+    }
+    if (entry.kind == TrafficKind::Outcome && entry.text.empty()) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.1f ms", entry.elapsed * 1000);
+        return OrderName(entry.expected) + ": " + endText(entry.end) + " after " + ms;
+    }
+    return entry.text;
+}
+
+const std::string& TrafficLink(const TrafficEntry& entry) {
+    static const std::string kNone;
+    return entry.link ? *entry.link : kNone;
+}
+
 std::string FormatTrafficLine(const TrafficEntry& entry, double firstTime) {
     // Whole microseconds, so that the same instants always print the same.
     const long long micros = std::llround((entry.time - firstTime) * 1e6);
     char time[32];
     std::snprintf(time, sizeof time, "%lld.%06lld", micros / 1000000, micros % 1000000);
     return std::string(time) + "\t" + DirectionText(entry.kind) + "\t" + HexBytes(entry.bytes) +
-           "\t" + entry.meaning + "\t" + entry.link;
+           "\t" + TrafficMeaning(entry) + "\t" + TrafficLink(entry);
 }
 
 std::string LinkName(const Context& ctx) {
@@ -141,22 +202,32 @@ std::string LinkName(const Context& ctx) {
     return device + " " + std::to_string(rate);
 }
 
-void RecordTraffic(Context& ctx, TrafficKind kind, const std::uint8_t* bytes, std::size_t count,
-                   std::string meaning, bool failed) {
+void RecordTraffic(Context& ctx, TrafficEntry entry) {
+    if (ctx.traffic == nullptr) {
+        return;
+    }
+    auto& proto = ctx.proto;
+    entry.exchange = proto.exchangeRunning ? proto.exchangeNumber : 0;
+    entry.time = ctx.clock.timer();
+    // The link's name is made again only when the link changed.
+    if (!proto.trafficLink || !sameLink(proto.trafficLinkSettings, ctx.linkSettings)) {
+        proto.trafficLinkSettings = ctx.linkSettings;
+        proto.trafficLink = std::make_shared<const std::string>(LinkName(ctx));
+    }
+    entry.link = proto.trafficLink;
+    ctx.traffic->record(std::move(entry));
+}
+
+void RecordTraffic(Context& ctx, TrafficKind kind, TrafficPart part, const std::uint8_t* bytes,
+                   std::size_t count) {
     if (ctx.traffic == nullptr) {
         return;
     }
     TrafficEntry entry;
-    entry.exchange = ctx.proto.exchangeRunning ? ctx.proto.exchangeNumber : 0;
-    entry.time = ctx.clock.timer();
     entry.kind = kind;
-    if (count > 0) {
-        entry.bytes.assign(bytes, bytes + count);
-    }
-    entry.meaning = std::move(meaning);
-    entry.link = LinkName(ctx);
-    entry.failed = failed;
-    ctx.traffic->record(std::move(entry));
+    entry.part = part;
+    entry.bytes.assign(bytes, bytes + count);
+    RecordTraffic(ctx, std::move(entry));
 }
 
 void TrafficLog::record(TrafficEntry entry) {
@@ -168,10 +239,8 @@ void TrafficLog::record(TrafficEntry entry) {
         entries_.pop_front();
     }
     entries_.push_back(std::move(entry));
-    // A listener may add or remove listeners; it sees the entry as stored.
-    const auto listeners = listeners_;
-    for (const auto& [id, listener] : listeners) {
-        listener(entries_.back());
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        listeners_[i].second(entries_.back());
     }
 }
 

@@ -35,15 +35,22 @@ std::string DescribeData(const std::uint8_t* data, std::size_t count, std::size_
 // "55 02 00 ...": the bytes in upper-case hex.
 std::string HexBytes(const std::vector<std::uint8_t>& bytes);
 std::string DirectionText(TrafficKind kind);
+// What an entry means, decoded now, and the link it names ("" for none).
+std::string TrafficMeaning(const TrafficEntry& entry);
+const std::string& TrafficLink(const TrafficEntry& entry);
 // One entry as a line of the text format, without the line break.
 std::string FormatTrafficLine(const TrafficEntry& entry, double firstTime);
 
 // The link the exchange runs on, as entries name it.
 std::string LinkName(const Context& ctx);
 
-// Records an entry when someone watches; costs a test of a pointer when nobody does.
-void RecordTraffic(Context& ctx, TrafficKind kind, const std::uint8_t* bytes, std::size_t count,
-                   std::string meaning, bool failed = false);
+// Records `entry` (its kind, part, bytes and details filled in) with the exchange's number, the
+// time and the link, when someone watches. Callers test ctx.traffic first, so that nobody
+// watching costs a test of a pointer.
+void RecordTraffic(Context& ctx, TrafficEntry entry);
+// The same for `count` bytes at `bytes` told by `part`.
+void RecordTraffic(Context& ctx, TrafficKind kind, TrafficPart part, const std::uint8_t* bytes,
+                   std::size_t count);
 
 // The last `capacity` entries, and whoever wants to hear of each new one. Entries beyond the
 // capacity drop out oldest first, so the memory stays bounded however long the panel runs.

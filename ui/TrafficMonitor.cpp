@@ -37,7 +37,7 @@ TrafficRow rowOf(const TrafficEntry& entry, const std::string& line) {
         *field = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
         start = tab == std::string::npos ? line.size() : tab + 1;
     }
-    row.absoluteTime = secondsText(entry.time) + " s, " + entry.link;
+    row.absoluteTime = secondsText(entry.time) + " s, " + TrafficLink(entry);
     row.failed = entry.failed;
     return row;
 }

@@ -234,16 +234,16 @@ TEST_P(TrafficTraceLinks, OverlongAnswerIsRecordedAsSuch) {
     EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
     const auto& entries = log.entries();
     ASSERT_GE(entries.size(), 3u);
-    EXPECT_EQ(entries[1].meaning,
+    EXPECT_EQ(TrafficMeaning(entries[1]),
               "ReadFirmwareId reply parameter=0 length=3000 (more than fits) crc=ok");
     std::size_t after = 0;
     int ended = 0;
     for (const TrafficEntry& e : entries) {
         if (e.kind == TrafficKind::Outcome) {
-            EXPECT_EQ(masked(e.meaning), "ReadFirmwareId: header invalid after N ms");
+            EXPECT_EQ(masked(TrafficMeaning(e)), "ReadFirmwareId: header invalid after N ms");
             ++ended;
         } else if (e.kind == TrafficKind::Received || e.kind == TrafficKind::Stray) {
-            EXPECT_EQ(e.meaning.find("data"), std::string::npos) << e.meaning;
+            EXPECT_EQ(TrafficMeaning(e).find("data"), std::string::npos) << TrafficMeaning(e);
             after += e.bytes.size();
         }
     }

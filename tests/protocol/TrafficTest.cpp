@@ -117,7 +117,7 @@ TEST_F(LinkTest, StrayBytesAreRecordedOnBothLinks) {
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].kind, TrafficKind::Stray);
     EXPECT_EQ(HexBytes(log.entries()[0].bytes), "AB CD");
-    EXPECT_EQ(log.entries()[0].meaning, "stray bytes, outside any exchange");
+    EXPECT_EQ(TrafficMeaning(log.entries()[0]), "stray bytes, outside any exchange");
 }
 
 TEST_F(LinkTest, SerialBytesLeftInTheQueueAreRecordedBeforeTheNextRequest) {
@@ -137,16 +137,16 @@ TEST_F(LinkTest, SerialBytesLeftInTheQueueAreRecordedBeforeTheNextRequest) {
 TEST(TrafficLogTest, KeepsTheLastEntriesAndTellsItsListeners) {
     TrafficLog log(3);
     std::vector<std::string> heard;
-    const int id = log.addListener([&](const TrafficEntry& e) { heard.push_back(e.meaning); });
+    const int id = log.addListener([&](const TrafficEntry& e) { heard.push_back(e.text); });
     for (int i = 0; i < 5; ++i) {
         TrafficEntry e;
         e.time = 10.0 + i;
-        e.meaning = "m" + std::to_string(i);
+        e.text = "m" + std::to_string(i);
         log.record(e);
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"m0", "m1", "m2", "m3", "m4"}));
     ASSERT_EQ(log.entries().size(), 3u);
-    EXPECT_EQ(log.entries().front().meaning, "m2");
+    EXPECT_EQ(log.entries().front().text, "m2");
     // Times count from the first entry since the last clear, even when it has dropped out.
     EXPECT_EQ(log.text(), "2.000000\tTX\t\tm2\t\n3.000000\tTX\t\tm3\t\n4.000000\tTX\t\tm4\t\n");
     log.removeListener(id);
