@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "cli/Json.h"
 #include "cli/Options.h"
@@ -362,35 +363,59 @@ class Runner {
             return exitCodeOf(r);
         }
         ctx_.app.memoryTarget = o_.memory;
-        const int resetOnWrite = WriteParameterSet(ctx_, sent);
-        if (resetOnWrite < 0) {
+        const std::optional<ReadBack> back = writeAndReadBack(sent);
+        if (!back) {
             return kExitLinkFailure;
         }
-        // Read back from where they went: from the EEPROM through the sensor's own load.
-        const int resetOnRead = ReadParameterSet(ctx_);
-        if (resetOnRead < 0) {
-            return kExitLinkFailure;
-        }
-        const ParameterSet now = ctx_.parameterSet;
-        const bool kept = resetOnWrite == 0 && resetOnRead == 0 && sameSet(sent, now);
+        const ParameterSet& now = back->now;
+        const bool kept = back->resets == 0 && sameSet(sent, now);
         json_["readBack"] = setJson(now);
         json_["kept"] = kept;
-        json_["reset"] = resetOnWrite + resetOnRead;
+        json_["reset"] = back->resets;
         printSet(now);
         if (kept) {
             result(text(kKeptText));
             return kExitDone;
         }
-        std::string changes = text(kResetText);
-        for (const ParameterItem& item : kParameterItems) {
+        result(text(kResetText) + differences(sent, now, kNowLabel, nullptr));
+        return kExitParametersReset;
+    }
+
+    struct ReadBack {
+        ParameterSet now;
+        int resets = 0;  // fields the sensor's plausibility check reset, on write and on read
+    };
+
+    // Writes `sent` to the memory target and reads it back from there (from the EEPROM through
+    // the sensor's own load); nothing when an exchange failed, which has been reported.
+    std::optional<ReadBack> writeAndReadBack(const ParameterSet& sent) {
+        const int resetOnWrite = WriteParameterSet(ctx_, sent);
+        if (resetOnWrite < 0) {
+            return std::nullopt;
+        }
+        const int resetOnRead = ReadParameterSet(ctx_);
+        if (resetOnRead < 0) {
+            return std::nullopt;
+        }
+        return ReadBack{ctx_.parameterSet, resetOnWrite + resetOnRead};
+    }
+
+    // " TAG (sent S, now N)" for each item that differs; their JSON names go to `keys`.
+    std::string differences(const ParameterSet& sent, const ParameterSet& now,
+                            const BilingualText& nowLabel, std::vector<std::string>* keys) {
+        std::string changes;
+        for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
+            const ParameterItem& item = kParameterItems[i];
             if (sent.*item.field != now.*item.field) {
+                if (keys != nullptr) {
+                    keys->push_back(kJsonKeys[i]);
+                }
                 changes += std::string(" ") + item.tag + " (" + text(kSentLabel) + " " +
-                           std::to_string(sent.*item.field) + ", " + text(kNowLabel) + " " +
+                           std::to_string(sent.*item.field) + ", " + text(nowLabel) + " " +
                            std::to_string(now.*item.field) + ")";
             }
         }
-        result(changes);
-        return kExitParametersReset;
+        return changes;
     }
 
     int hwInfo() {
@@ -558,29 +583,16 @@ class Runner {
         json_["before"] = values["before"];
         values["sent"] = setJson(sent);
         json_["sent"] = values["sent"];
-        const int resetOnWrite = WriteParameterSet(ctx_, sent);
-        if (resetOnWrite < 0) {
+        const std::optional<ReadBack> back = writeAndReadBack(sent);
+        if (!back) {
             return kExitLinkFailure;
         }
-        const int resetOnRead = ReadParameterSet(ctx_);
-        if (resetOnRead < 0) {
-            return kExitLinkFailure;
-        }
-        const ParameterSet now = ctx_.parameterSet;
+        const ParameterSet& now = back->now;
         values["readBack"] = setJson(now);
         json_["readBack"] = values["readBack"];
         printSet(now);
-        std::string changes;
-        for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
-            const ParameterItem& item = kParameterItems[i];
-            if (sent.*item.field != now.*item.field) {
-                resetItems.push_back(kJsonKeys[i]);
-                changes += std::string(" ") + item.tag + " (" + text(kSentLabel) + " " +
-                           std::to_string(sent.*item.field) + ", " +
-                           text(resetOnWrite + resetOnRead > 0 ? kNowLabel : kReadLabel) + " " +
-                           std::to_string(now.*item.field) + ")";
-            }
-        }
+        const std::string changes =
+            differences(sent, now, back->resets > 0 ? kNowLabel : kReadLabel, &resetItems);
         json_["reset"] = resetItems;
         if (changes.empty()) {
             result(text(kKeptText));
@@ -588,7 +600,7 @@ class Runner {
         }
         // A value that differs without the sensor's word for it is no plausibility reset: the
         // EEPROM did not keep what it was given.
-        if (resetOnWrite + resetOnRead > 0) {
+        if (back->resets > 0) {
             result(text(kResetText) + changes);
             return kExitParametersReset;
         }
