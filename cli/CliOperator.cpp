@@ -54,15 +54,6 @@ bool CliOperator::confirm(const std::string& /*title*/, const std::string& quest
     return answerYes_;
 }
 
-int CliOperator::chooseCloseOrOffline(const std::string& /*title*/, const std::string& report,
-                                      const std::string& /*advice*/,
-                                      const std::string& /*closeLabel*/,
-                                      const std::string& /*offlineLabel*/) {
-    // Closing a window or going offline is a choice only the window offers: the report alone.
-    appendLines(messages_, report);
-    return 1;
-}
-
 int CliOperator::selectFile(const FileSelectRequest& /*request*/, std::string& path) {
     if (file_.empty()) {
         return FILE_SELECT_CANCELLED;

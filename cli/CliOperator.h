@@ -8,18 +8,14 @@
 namespace qv::cli {
 
 // The operator of a program without a window: a transcript of what the system reported, and
-// answers given in advance. A question is answered Yes only when the caller allowed it, the
-// choice after a failed connection is Close (the program ends anyway), and the file dialog
-// returns the file named on the command line.
+// answers given in advance. A question is answered Yes only when the caller allowed it, and the
+// file dialog returns the file named on the command line.
 class CliOperator : public AbsentOperator {
   public:
     void showStatus(const std::string& text) override;
     void showLinkError(const std::string& message) override;
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& question) override;
-    int chooseCloseOrOffline(const std::string& title, const std::string& report,
-                             const std::string& advice, const std::string& closeLabel,
-                             const std::string& offlineLabel) override;
     int selectFile(const FileSelectRequest& request, std::string& path) override;
 
     void answerQuestionsYes(bool yes) { answerYes_ = yes; }

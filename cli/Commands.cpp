@@ -19,6 +19,7 @@
 #include "ini/TextLimits.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "link/OpenLink.h"
 #include "link/Scan.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
@@ -105,7 +106,6 @@ class Runner {
     int run() {
         ctx_.app.language = o_.language;
         ctx_.app.projectDir = ctx_.system.projectDir();
-        ctx_.app.memoryTarget = MemoryTarget::Ram;
         TrafficLog traffic;
         if (!o_.traceFile.empty()) {
             ctx_.traffic = &traffic;
@@ -183,15 +183,23 @@ class Runner {
     }
 
     ConnectResult connect() {
-        ctx_.app.memoryTarget = MemoryTarget::Ram;
-        const ConnectResult result =
-            TryToConnect(ctx_, chosenLink(static_cast<std::uint16_t>(o_.baudIndex)));
+        const ConnectOutcome outcome = TryToConnect(
+            ctx_, chosenLink(static_cast<std::uint16_t>(o_.baudIndex)), MemoryTarget::Ram);
+        const ConnectResult result = reported(outcome);
         if (result == ConnectResult::Connected || result == ConnectResult::ParametersNotRead) {
             json_["firmware"] = ctx_.link.FirmwareId;
             json_["name"] = ctx_.link.SensorName;
             json_["serialNumber"] = static_cast<int>(ctx_.link.SerialNumber);
         }
         return result;
+    }
+
+    // Closing a window or going offline is a choice only the window offers: the report alone.
+    ConnectResult reported(const ConnectOutcome& outcome) {
+        if (!outcome.report.empty()) {
+            op_.message(text(kPopupTitle), outcome.report);
+        }
+        return outcome.result;
     }
 
     void printSet(const ParameterSet& set) {
@@ -307,12 +315,12 @@ class Runner {
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
-        ctx_.app.memoryTarget = o_.memory;
-        const int reset = ReadParameterSet(ctx_);
-        if (reset < 0) {
+        const std::optional<ParameterRead> read = ReadParameterSet(ctx_, UseLink(ctx_), o_.memory);
+        if (!read) {
             return kExitLinkFailure;
         }
-        const ParameterSet set = ctx_.parameterSet;
+        const ParameterSet set = read->set;
+        const int reset = read->reset;
         json_["parameters"] = setJson(set);
         json_["reset"] = reset;
         printSet(set);
@@ -362,8 +370,7 @@ class Runner {
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
-        ctx_.app.memoryTarget = o_.memory;
-        const std::optional<ReadBack> back = writeAndReadBack(sent);
+        const std::optional<ReadBack> back = writeAndReadBack(sent, o_.memory);
         if (!back) {
             return kExitLinkFailure;
         }
@@ -388,16 +395,18 @@ class Runner {
 
     // Writes `sent` to the memory target and reads it back from there (from the EEPROM through
     // the sensor's own load); nothing when an exchange failed, which has been reported.
-    std::optional<ReadBack> writeAndReadBack(const ParameterSet& sent) {
-        const int resetOnWrite = WriteParameterSet(ctx_, sent);
-        if (resetOnWrite < 0) {
+    std::optional<ReadBack> writeAndReadBack(const ParameterSet& sent, MemoryTarget target) {
+        Link& link = UseLink(ctx_);
+        const std::optional<std::uint16_t> resetOnWrite =
+            WriteParameterSet(ctx_, link, sent, target);
+        if (!resetOnWrite) {
             return std::nullopt;
         }
-        const int resetOnRead = ReadParameterSet(ctx_);
-        if (resetOnRead < 0) {
+        const std::optional<ParameterRead> read = ReadParameterSet(ctx_, link, target);
+        if (!read) {
             return std::nullopt;
         }
-        return ReadBack{ctx_.parameterSet, resetOnWrite + resetOnRead};
+        return ReadBack{read->set, *resetOnWrite + read->reset};
     }
 
     // " TAG (sent S, now N)" for each item that differs; their JSON names go to `keys`.
@@ -424,7 +433,7 @@ class Runner {
             return exitCodeOf(r);
         }
         op_.chooseFile(o_.outputFile);
-        switch (GenerateHWInfoFile(ctx_)) {
+        switch (GenerateHWInfoFile(ctx_, UseLink(ctx_))) {
             case HwInfoResult::Saved:
                 result(text(kFileSavedText));
                 result(ctx_.app.hwInfoFilePath);
@@ -443,7 +452,8 @@ class Runner {
             return exitCodeOf(r);
         }
         const LinkSettings chosen = chosenLink(static_cast<std::uint16_t>(o_.newBaudIndex));
-        if (const ConnectResult r = ChangeBaudrate(ctx_, chosen); r != ConnectResult::Connected) {
+        if (const ConnectResult r = reported(ChangeBaudrate(ctx_, chosen, MemoryTarget::Ram));
+            r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
         result(text(kBaudrateText) + std::to_string(rate));
@@ -457,18 +467,19 @@ class Runner {
             return kExitDone;
         }
         // What RAM holds now goes to the EEPROM unchanged, and the rate with it.
-        ctx_.app.memoryTarget = MemoryTarget::Ram;
-        if (ReadParameterSet(ctx_) < 0) {
+        Link& link = UseLink(ctx_);
+        const std::optional<ParameterRead> ram = ReadParameterSet(ctx_, link, MemoryTarget::Ram);
+        if (!ram) {
             return kExitLinkFailure;
         }
-        ctx_.app.memoryTarget = MemoryTarget::Eeprom;
-        const int reset = WriteParameterSet(ctx_, ctx_.parameterSet);
-        if (reset < 0) {
+        const std::optional<std::uint16_t> reset =
+            WriteParameterSet(ctx_, link, ram->set, MemoryTarget::Eeprom);
+        if (!reset) {
             return kExitLinkFailure;
         }
         json_["stored"] = true;
         result(text(kStoredText));
-        return reset > 0 ? kExitParametersReset : kExitDone;
+        return *reset > 0 ? kExitParametersReset : kExitDone;
     }
 
     // The link as the record names it: host:port, or the serial device.
@@ -575,15 +586,16 @@ class Runner {
         if (const ConnectResult r = connect(); r != ConnectResult::Connected) {
             return exitCodeOf(r);
         }
-        ctx_.app.memoryTarget = MemoryTarget::Eeprom;
-        if (ReadParameterSet(ctx_) < 0) {
+        const std::optional<ParameterRead> before =
+            ReadParameterSet(ctx_, UseLink(ctx_), MemoryTarget::Eeprom);
+        if (!before) {
             return kExitLinkFailure;
         }
-        values["before"] = setJson(ctx_.parameterSet);
+        values["before"] = setJson(before->set);
         json_["before"] = values["before"];
         values["sent"] = setJson(sent);
         json_["sent"] = values["sent"];
-        const std::optional<ReadBack> back = writeAndReadBack(sent);
+        const std::optional<ReadBack> back = writeAndReadBack(sent, MemoryTarget::Eeprom);
         if (!back) {
             return kExitLinkFailure;
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "core/Link.h"
 #include "core/Operator.h"
 #include "core/State.h"
 #include "core/Traffic.h"
@@ -41,6 +44,11 @@ struct Context {
     LinkState link;
     ProtocolState proto;
     ParameterSet parameterSet;
+    // The link the link settings name, opened or not, and the settings it was made for; none
+    // before the first use. Only the link library (UseLink) makes it, never while an exchange
+    // runs on it.
+    std::unique_ptr<Link> openLink;
+    LinkSettings openLinkSettings;
     // Who watches the exchange, if anyone (the traffic window, a trace file).
     TrafficObserver* traffic = nullptr;
 

@@ -40,7 +40,7 @@ class Operator {
     // The handshake passed but the parameter read did not: connecting again and going offline
     // stay open to the operator.
     virtual void offerReconnect() = 0;
-    // The link is closed and FILE is the memory target: connecting, sending, getting and the
+    // The link is closed: FILE becomes the memory target; connecting, sending, getting and the
     // baud-rate choice stay usable.
     virtual void showOffline() = 0;
 
@@ -55,20 +55,14 @@ class Operator {
     virtual void message(const std::string& title, const std::string& text) = 0;
     // A Yes/No question: true for Yes.
     virtual bool confirm(const std::string& title, const std::string& question) = 0;
-    // After a failed connection attempt: `report` says what failed and `advice` what the
-    // operator may do now, offered as the buttons `closeLabel` (1) and `offlineLabel` (2).
-    // Returns the button chosen.
-    virtual int chooseCloseOrOffline(const std::string& title, const std::string& report,
-                                     const std::string& advice, const std::string& closeLabel,
-                                     const std::string& offlineLabel) = 0;
     // The file dialog, with the results of Popups::fileSelectPopup.
     virtual int selectFile(const FileSelectRequest& request, std::string& path) = 0;
     // A wait that blocks the operator's input (a TCP connect) is shown as busy.
     virtual void showBusy(bool busy) = 0;
 };
 
-// An operator who is not there: every report is dropped, every question declined, the close
-// chosen after a failed connection, the file dialog cancelled. A front end without a display
+// An operator who is not there: every report is dropped, every question declined, the file
+// dialog cancelled. A front end without a display
 // builds on it and overrides what it keeps.
 class AbsentOperator : public Operator {
   public:
@@ -84,10 +78,6 @@ class AbsentOperator : public Operator {
     void readShownParameters(ParameterSet&) override {}
     void message(const std::string&, const std::string&) override {}
     bool confirm(const std::string&, const std::string&) override { return false; }
-    int chooseCloseOrOffline(const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&) override {
-        return 1;
-    }
     int selectFile(const FileSelectRequest&, std::string&) override {
         return FILE_SELECT_CANCELLED;
     }

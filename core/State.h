@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "core/BilingualText.h"
@@ -19,7 +18,6 @@ struct AppState {
     std::string parameterFilePath;
     std::string hwInfoFilePath;
     int language = LANGUAGE_ENGLISH;
-    MemoryTarget memoryTarget = MemoryTarget::Ram;
     // True while a connection attempt, a transfer, a baud-rate change or a hardware-info run
     // waits for the sensor; the callbacks that would start a second one inside it do nothing.
     bool operationRunning = false;
@@ -64,6 +62,7 @@ struct LinkState {
 };
 
 inline constexpr int kFrameBufferSize = 2048;
+// A report of a link error holds at most this many bytes less one, as its buffer did.
 inline constexpr int kStatusMessageSize = 256;
 
 // Fields of the last valid response header.
@@ -85,24 +84,18 @@ enum class ExchangeEnd : std::uint8_t {
     DataInvalid,
 };
 
-// The request and response buffers; one exchange runs at a time.
+// The answer buffer of the exchange and what outlives one exchange; one exchange runs at a time.
 struct ProtocolState {
-    std::array<std::uint8_t, kFrameBufferSize> RequestFrame{};
-    std::array<std::uint8_t, kFrameBufferSize> TransmitBuffer{};
+    // The last answer: its header from offset 0, its data from kHeaderSize. Cleared when an
+    // exchange starts, so bytes the sensor did not send read as 0.
     std::array<std::uint8_t, kFrameBufferSize> ResponseBuffer{};
+    // The fields of the last valid header.
     ResponseHeaderFields ResponseHeader;
-    std::string StatusMessage;  // the report about to be made, at most 255 characters
-    std::int32_t RxCount = 0;
-    std::int32_t PortStatus = 0;
     // The running exchange's number for the traffic record (counted only while it is watched),
     // and whether one runs: bytes that arrive outside one are stray, and a serial device lost
     // meanwhile is reported by the exchange.
     std::uint64_t exchangeNumber = 0;
     bool exchangeRunning = false;
-    ExchangeEnd lastEnd = ExchangeEnd::Answered;
-    // The link the traffic entries name, made once for as long as the link stays the same.
-    std::shared_ptr<const std::string> trafficLink;
-    LinkSettings trafficLinkSettings;
 };
 
 // The output parameters, in wire and file order.

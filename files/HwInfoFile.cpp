@@ -26,24 +26,18 @@ std::string HwInfoDataText(const std::uint8_t* data, std::size_t count) {
     return text;
 }
 
-HwInfoResult GenerateHWInfoFile(Context& ctx) {
-    // GetPara reports a failure only through LinkOk, so it must start out set.
+HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link) {
+    // LinkOk tells the operator's side whether the link works; this run starts from a working one.
     ctx.link.LinkOk = 1;
-    const MemoryTarget selected = ctx.app.memoryTarget;
-    // The file carries what the sensor runs with, so RAM is read even with EEPROM selected.
-    ctx.app.memoryTarget = MemoryTarget::Ram;
-    GetPara(ctx);
-    ctx.app.memoryTarget = selected;
-    if (ctx.link.LinkOk == 0) {
+    // The file carries what the sensor runs with, so RAM is read whatever the window selects.
+    if (!GetPara(ctx, link, MemoryTarget::Ram)) {
         return HwInfoResult::LinkFailed;
     }
-
-    FillTxBuf(ctx, ReadHwInfo, kReadHwInfoParameter, 0);
-    if (DataExchange(ctx, kHeaderSize) != 1 || ctx.link.LinkOk == 0) {
+    const auto info = DataExchange(ctx, link, FillTxBuf(ReadHwInfo, kReadHwInfoParameter));
+    if (!info || ctx.link.LinkOk == 0) {
         return HwInfoResult::LinkFailed;
     }
-    const std::string data =
-        HwInfoDataText(&ctx.proto.ResponseBuffer[kHeaderSize], ctx.proto.ResponseHeader.length);
+    const std::string data = HwInfoDataText(info->data.data(), info->header.length);
 
     if (SelectIniFile(ctx, ctx.app.hwInfoFilePath, kHwInfoFileName, "HardwareInitialFile") <= 0) {
         ctx.op.showStatus(std::string(ctx.text(kNoFileSelectedText)) + "\n\n");

@@ -27,6 +27,6 @@ enum class HwInfoResult { Saved, LinkFailed, NoFileSelected, WriteFailed };
 // Reads the sensor's RAM parameters onto the page and its hardware block, lets the operator
 // choose the file and writes it. Every outcome is reported in the status box: a failed
 // exchange by the exchange itself, a cancelled dialog, the saved file, or a write that failed.
-HwInfoResult GenerateHWInfoFile(Context& ctx);
+HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link);
 
 }  // namespace qv

@@ -1,27 +1,25 @@
 #include "link/BaudRateChange.h"
 
-#include "link/Connection.h"
+#include "link/OpenLink.h"
 #include "link/SerialLink.h"
 #include "protocol/DataExchange.h"
-#include "protocol/Frame.h"
 
 namespace qv {
 
-ConnectResult ChangeBaudrate(Context& ctx, const LinkSettings& chosen) {
+ConnectOutcome ChangeBaudrate(Context& ctx, const LinkSettings& chosen, MemoryTarget readFrom) {
     ctx.linkSettings.baudIndex = chosen.baudIndex;
     ctx.op.showStatus(ctx.text(kChangeBaudrateStartText));
-    FillTxBuf(ctx, SetBaudrate, ctx.linkSettings.baudIndex, 0);
-    if (DataExchange(ctx, kHeaderSize) != 1) {
-        return ConnectResult::NoAnswer;
+    if (!DataExchange(ctx, UseLink(ctx), FillTxBuf(SetBaudrate, ctx.linkSettings.baudIndex))) {
+        return {ConnectResult::NoAnswer, {}};
     }
     ctx.op.showStatus(ctx.text(kChangeBaudrateSuccessText));
     InitRS232(ctx);
     ctx.link.LinkOk = 1;
-    const ConnectResult result = TryToConnect(ctx, chosen);
+    ConnectOutcome outcome = TryToConnect(ctx, chosen, readFrom);
     if (ctx.link.LinkOk == 1) {
         ctx.op.showStatus(ctx.text(kConfirmBaudrateText));
     }
-    return result;
+    return outcome;
 }
 
 }  // namespace qv

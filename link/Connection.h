@@ -5,13 +5,9 @@
 #include "core/BilingualText.h"
 #include "core/Context.h"
 #include "core/Version.h"
+#include "link/Handshake.h"
 
 namespace qv {
-
-// FirmwareId holds at most this many characters of the sensor's identity.
-inline constexpr std::size_t kFirmwareIdLength = 72;
-// SensorName holds at most this many characters (a 256-byte field with its terminator).
-inline constexpr std::size_t kSensorNameLength = 255;
 
 inline constexpr BilingualText kTryToConnectText{"Verbindungsaufbau!\n", "Try to connect!\n"};
 // The pop-up after a failed attempt: what failed, then what the operator may do now.
@@ -31,21 +27,6 @@ inline constexpr BilingualText kOfflineButtonText{"Offline", "Offline"};
 inline constexpr BilingualText kNoSensorConnectedText{"Kein Sensor verbunden!\n\n",
                                                       "No sensor connected!\n\n"};
 
-// The parts of a sensor identity such as "QUORVANE V1.0.5 B": the text up to the first dot,
-// the text up to the second, a third part up to a blank (never shown), and the rest. A part that
-// the text does not reach is empty.
-struct FirmwareIdentity {
-    std::string token1;
-    std::string token2;
-    std::string token3;
-    std::string token4;
-
-    std::string version() const { return token1 + "." + token2; }
-    // What the status box shows: the version and the rest, without the third part.
-    std::string shown() const { return version() + token4; }
-};
-FirmwareIdentity SplitFirmwareId(const std::string& identity);
-
 // How a connection attempt ended. The window needs no more than LinkOk; a program without one
 // tells its caller which step failed.
 enum class ConnectResult {
@@ -56,21 +37,26 @@ enum class ConnectResult {
     ParametersNotRead,  // the handshake passed but the parameter read failed
 };
 
+struct ConnectOutcome {
+    ConnectResult result = ConnectResult::Connected;
+    // Not empty when the attempt failed before the parameter read: what failed, for the front
+    // end to show (the window with kCloseOrOfflineText after it, as the question whether to
+    // close or to work offline). Everything else has been reported on the way.
+    std::string report;
+};
+
 // One connection attempt: closes what is open, takes `chosen` as the link settings, opens that
-// link and runs the handshake (the window reads its connection controls into `chosen` right
-// before). On failure the operator chooses between closing the program and working offline.
-ConnectResult TryToConnect(Context& ctx, const LinkSettings& chosen);
+// link and runs the handshake, then reads the parameters from `readFrom` (the window reads its
+// connection controls into `chosen` and passes its memory target).
+[[nodiscard]] ConnectOutcome TryToConnect(Context& ctx, const LinkSettings& chosen,
+                                          MemoryTarget readFrom);
 
-// The handshake on an open link: firmware identity, name and serial number, then the
+// The handshake on the open link: firmware identity, name and serial number, then the
 // parameters. Leaves LinkOk 1 and the link-dependent buttons usable only when all of it worked.
-ConnectResult CheckComLine(Context& ctx);
+[[nodiscard]] ConnectOutcome CheckComLine(Context& ctx, Link& link, MemoryTarget readFrom);
 
-// Closes the link and enters the offline state: FILE as the memory target, only connecting,
-// sending, getting and the baud-rate choice usable.
+// Closes the link and enters the offline state: only connecting, sending, getting and the
+// baud-rate choice usable, the file the place parameters go to and come from.
 void Disconnect(Context& ctx);
-
-// The question after a failed attempt, `report` followed by kCloseOrOfflineText: button 1
-// ("Close") ends the event loop, button 2 ("Offline") disconnects.
-void CloseOrOffline(Context& ctx, const std::string& report);
 
 }  // namespace qv

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "link/Connection.h"
+#include "link/Handshake.h"
+#include "link/OpenLink.h"
 #include "link/SerialLink.h"
-#include "protocol/DataExchange.h"
-#include "protocol/Frame.h"
 
 namespace qv {
 
@@ -13,16 +13,6 @@ namespace {
 
 std::string portName(int port) {
     return "COM" + std::to_string(port) + ": ";
-}
-
-// The text at the start of the answer's payload, up to a zero byte, at most `limit` bytes.
-std::string answerText(const Context& ctx, std::size_t limit) {
-    const auto* begin = reinterpret_cast<const char*>(&ctx.proto.ResponseBuffer[kHeaderSize]);
-    std::size_t n = 0;
-    while (n < limit && begin[n] != '\0') {
-        ++n;
-    }
-    return std::string(begin, n);
 }
 
 }  // namespace
@@ -61,24 +51,15 @@ void KnownSensorPortBack(Context& ctx, int port) {
         return;
     }
     // Failures are reported by the exchange, as in any handshake.
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    if (DataExchange(ctx, kHeaderSize) != 1) {
+    const std::optional<SensorIdentity> who = ReadSensorIdentity(ctx, UseLink(ctx));
+    if (!who) {
         CloseSerialLink(ctx);
         ctx.op.endOperation();
         return;
     }
-    const std::string firmware = answerText(ctx, kFirmwareIdLength);
-    FillTxBuf(ctx, ReadSerialNumber, 0, 0);
-    if (DataExchange(ctx, kHeaderSize) != 1) {
-        CloseSerialLink(ctx);
-        ctx.op.endOperation();
-        return;
-    }
-    const std::size_t nameLength =
-        std::min<std::size_t>(ctx.proto.ResponseHeader.length, kSensorNameLength);
-    const std::string name = answerText(ctx, nameLength);
-    const std::uint16_t serial = ctx.proto.ResponseHeader.parameter;
-    const bool sameVersion = SplitFirmwareId(firmware).version() == kPanelVersion;
+    const std::string& name = who->sensorName;
+    const std::uint16_t serial = who->serialNumber;
+    const bool sameVersion = SplitFirmwareId(who->firmwareId).version() == kPanelVersion;
     if (sameVersion && name == knownName && serial == knownSerial) {
         ctx.op.showStatus(portName(port) + ctx.text(kSameSensorBackText) + std::to_string(serial) +
                           ctx.text(kSameSensorLinkText));

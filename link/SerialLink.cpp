@@ -39,6 +39,54 @@ const BilingualText& SerialOpenErrorText(int code) {
     }
 }
 
+SerialLink::SerialLink(Context& ctx, int port, const std::string& device, long rate)
+    : ctx_(ctx),
+      port_(port),
+      trafficName_(std::make_shared<const std::string>(
+          (device.empty() ? "COM" + std::to_string(port) : device) + " " +
+          std::to_string(rate))) {}
+
+std::vector<std::uint8_t> SerialLink::dropQueued(bool keep) {
+    std::vector<std::uint8_t> dropped;
+    const int queued = keep ? ctx_.serial.getInQLen(port_) : 0;
+    if (queued > 0) {
+        dropped.resize(static_cast<std::size_t>(queued));
+        const int read = ctx_.serial.comRd(port_, dropped.data(), queued);
+        dropped.resize(static_cast<std::size_t>(std::max(read, 0)));
+    }
+    ctx_.serial.flushInQ(port_);
+    ctx_.serial.flushOutQ(port_);
+    return dropped;
+}
+
+void SerialLink::send(const std::uint8_t* bytes, int count) {
+    ctx_.serial.comWrt(port_, bytes, count);
+}
+
+int SerialLink::bytesWaiting() {
+    const int queued = ctx_.serial.getInQLen(port_);
+    return queued == SERIAL_PORT_NOT_OPEN ? kNotOpen : queued;
+}
+
+int SerialLink::read(std::uint8_t* into, int count) {
+    return ctx_.serial.comRd(port_, into, count);
+}
+
+int SerialLink::lineErrors() {
+    return ctx_.serial.getComStat(port_);
+}
+
+void SerialLink::closeGone() {
+    ctx_.serial.closeCom(port_);
+    if (ctx_.link.openComPort == port_) {
+        ctx_.link.openComPort = 0;
+    }
+}
+
+std::string SerialLink::name() const {
+    return "COM" + std::to_string(port_);
+}
+
 void InitRS232(Context& ctx) {
     const int port = ctx.linkSettings.comPort;
     // The port held open may not be the one the settings name now.

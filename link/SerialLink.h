@@ -1,7 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include "core/BilingualText.h"
 #include "core/Context.h"
+#include "core/Link.h"
 #include "protocol/WireContract.h"
 
 namespace qv {
@@ -20,6 +23,29 @@ long BaudRateForIndex(unsigned baudIndex);
 
 // The report for a failed serial open with the platform's error `code`.
 const BilingualText& SerialOpenErrorText(int code);
+
+// Serial port `port` (the device `device`, or the one the number stands for) at `rate`: the
+// request goes straight out, the answer is read from the port's input queue, and what is still
+// queued before a request is dropped (shown to a watcher first).
+class SerialLink final : public Link {
+  public:
+    SerialLink(Context& ctx, int port, const std::string& device, long rate);
+
+    std::vector<std::uint8_t> dropQueued(bool keep) override;
+    void send(const std::uint8_t* bytes, int count) override;
+    int bytesWaiting() override;
+    int read(std::uint8_t* into, int count) override;
+    int lineErrors() override;
+    std::vector<std::uint8_t> takeSurplus() override { return {}; }
+    void closeGone() override;
+    std::string name() const override;
+    const std::shared_ptr<const std::string>& trafficName() const override { return trafficName_; }
+
+  private:
+    Context& ctx_;
+    int port_;
+    std::shared_ptr<const std::string> trafficName_;
+};
 
 // Closes port ctx.linkSettings.comPort and opens it again at the rate for baudIndex, 8N1,
 // without handshake and with a 2.0 s read/write time-out. The result goes to

@@ -15,18 +15,6 @@ void putU16(std::uint8_t* out, std::uint16_t v) {
     out[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::uint16_t getU16(const std::uint8_t* in) {
-    return static_cast<std::uint16_t>(in[0] | (in[1] << 8));
-}
-
-// StatusMessage holds what its 256-byte buffer would.
-void setStatusMessage(Context& ctx, std::string text) {
-    if (text.size() >= kStatusMessageSize) {
-        text.resize(kStatusMessageSize - 1);
-    }
-    ctx.proto.StatusMessage = std::move(text);
-}
-
 }  // namespace
 
 std::array<std::uint8_t, kParameterPayloadSize> EncodeParameterSet(const ParameterSet& set) {
@@ -39,65 +27,64 @@ std::array<std::uint8_t, kParameterPayloadSize> EncodeParameterSet(const Paramet
 }
 
 ParameterSet DecodeParameterSet(const std::uint8_t* payload) {
-    return ParameterSet{getU16(&payload[0]), getU16(&payload[2]), getU16(&payload[4]),
-                        getU16(&payload[6])};
+    return ParameterSet{WireWord(&payload[0]), WireWord(&payload[2]), WireWord(&payload[4]),
+                        WireWord(&payload[6])};
 }
 
 std::string PlausibilityReport(int language, std::uint16_t count, const BilingualText& text) {
     return std::string(kPopupTitle.in(language)) + "\n" + std::to_string(count) + text.in(language);
 }
 
-int WriteParameterSet(Context& ctx, const ParameterSet& set) {
+std::optional<std::uint16_t> WriteParameterSet(Context& ctx, Link& link, const ParameterSet& set,
+                                               MemoryTarget to) {
     const auto payload = EncodeParameterSet(set);
-    std::copy(payload.begin(), payload.end(), ctx.proto.RequestFrame.begin() + kHeaderSize);
-    FillTxBuf(ctx, WriteRam, 0, kParameterPayloadSize);
-    if (DataExchange(ctx, kHeaderSize + kParameterPayloadSize) != 1) {
-        return -1;
+    const auto written = DataExchange(ctx, link, FillTxBuf(WriteRam, 0, payload));
+    if (!written) {
+        return std::nullopt;
     }
-    const std::uint16_t reset = ctx.proto.ResponseHeader.parameter;
+    const std::uint16_t reset = written->header.parameter;
     if (reset != 0) {
-        setStatusMessage(ctx,
-                         PlausibilityReport(ctx.app.language, reset, kWriteRamPlausibilityText));
-        SetTimeout(ctx);
+        SetTimeout(ctx, PlausibilityReport(ctx.app.language, reset, kWriteRamPlausibilityText));
     }
     // The sensor keeps what it accepted into RAM, so it is stored even after a report.
-    if (ctx.app.memoryTarget == MemoryTarget::Eeprom) {
-        FillTxBuf(ctx, StoreEeprom, 0, 0);
-        if (DataExchange(ctx, kHeaderSize) != 1) {
-            return -1;
-        }
+    if (to == MemoryTarget::Eeprom && !DataExchange(ctx, link, FillTxBuf(StoreEeprom, 0))) {
+        return std::nullopt;
     }
     return reset;
 }
 
-void GetPara(Context& ctx) {
-    if (ReadParameterSet(ctx) >= 0) {
-        ctx.op.showParameters(ctx.parameterSet);
+bool GetPara(Context& ctx, Link& link, MemoryTarget from) {
+    const std::optional<ParameterRead> read = ReadParameterSet(ctx, link, from);
+    if (!read) {
+        return false;
     }
+    ctx.parameterSet = read->set;
+    ctx.op.showParameters(ctx.parameterSet);
+    return true;
 }
 
-int ReadParameterSet(Context& ctx) {
-    std::uint16_t reset = 0;
-    if (ctx.app.memoryTarget == MemoryTarget::Eeprom) {
-        FillTxBuf(ctx, LoadEeprom, 0, 0);
-        if (DataExchange(ctx, kHeaderSize) != 1) {
-            return -1;
+std::optional<ParameterRead> ReadParameterSet(Context& ctx, Link& link, MemoryTarget from) {
+    ParameterRead read;
+    if (from == MemoryTarget::Eeprom) {
+        const auto loaded = DataExchange(ctx, link, FillTxBuf(LoadEeprom, 0));
+        if (!loaded) {
+            return std::nullopt;
         }
-        reset = ctx.proto.ResponseHeader.parameter;
-        if (reset != 0) {
+        read.reset = loaded->header.parameter;
+        if (read.reset != 0) {
             ctx.op.bringStatusToFront();
-            setStatusMessage(
-                ctx, PlausibilityReport(ctx.app.language, reset, kLoadEepromPlausibilityText));
-            ctx.op.showStatus(ctx.proto.StatusMessage);
+            ctx.op.showStatus(
+                PlausibilityReport(ctx.app.language, read.reset, kLoadEepromPlausibilityText)
+                    .substr(0, kStatusMessageSize - 1));
         }
     }
-    FillTxBuf(ctx, ReadRam, 0, 0);
-    if (DataExchange(ctx, kHeaderSize) != 1) {
-        return -1;
+    const auto ram = DataExchange(ctx, link, FillTxBuf(ReadRam, 0));
+    if (!ram) {
+        return std::nullopt;
     }
     // Bytes the sensor did not send read as 0: the buffer is cleared before every exchange.
-    ctx.parameterSet = DecodeParameterSet(&ctx.proto.ResponseBuffer[kHeaderSize]);
-    return reset;
+    read.set = DecodeParameterSet(ram->data.data());
+    return read;
 }
 
 }  // namespace qv

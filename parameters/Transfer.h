@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/BilingualText.h"
 #include "core/Context.h"
+#include "core/Link.h"
 
 namespace qv {
 
@@ -28,20 +30,29 @@ ParameterSet DecodeParameterSet(const std::uint8_t* payload);
 // The plausibility report: title, line break, the count as an unsigned number, the text.
 std::string PlausibilityReport(int language, std::uint16_t count, const BilingualText& text);
 
-// Sensor -> operator: with EEPROM as the memory target the sensor first loads its EEPROM into
-// RAM; then RAM is read into ctx.parameterSet and shown. Whether it worked shows in LinkOk;
-// failures have been reported.
-void GetPara(Context& ctx);
+// What a read of the sensor's parameters gave: the set as it came, and how many fields the
+// sensor's plausibility check reset while loading its EEPROM (0 when reading RAM).
+struct ParameterRead {
+    ParameterSet set;
+    std::uint16_t reset = 0;
+};
 
-// `set` -> sensor RAM, then the EEPROM store when that is the memory target (the window's
-// SendPara reads the page into the set first). Whether it worked shows in LinkOk; failures and
-// the sensor's plausibility resets have been reported. Returns how many fields the sensor's
-// plausibility check reset, or -1 when the write or the store was not answered.
-int WriteParameterSet(Context& ctx, const ParameterSet& set);
+// The sensor's parameters from `from`, as they came, without showing them: with EEPROM the
+// sensor first loads its EEPROM into RAM (and a plausibility reset is shown in the status), then
+// RAM is read; any other target reads RAM. nullopt when an exchange failed, which has reported.
+[[nodiscard]] std::optional<ParameterRead> ReadParameterSet(Context& ctx, Link& link,
+                                                            MemoryTarget from);
 
-// The wire half of GetPara: the sensor's parameters into ctx.parameterSet as they came, without
-// showing them. Reports as GetPara does. Returns how many fields the sensor reset while
-// loading its EEPROM (0 with RAM as the memory target), or -1 when an exchange failed.
-int ReadParameterSet(Context& ctx);
+// Sensor -> operator: ReadParameterSet, then the set becomes ctx.parameterSet and is shown.
+// False when an exchange failed (LinkOk is 0 then).
+[[nodiscard]] bool GetPara(Context& ctx, Link& link, MemoryTarget from);
+
+// `set` -> sensor RAM, then the EEPROM store when `to` is the EEPROM (the window's SendPara
+// reads the page into the set first). Failures and the sensor's plausibility resets have been
+// reported. Returns how many fields the sensor's plausibility check reset, or nullopt when the
+// write or the store was not answered.
+[[nodiscard]] std::optional<std::uint16_t> WriteParameterSet(Context& ctx, Link& link,
+                                                             const ParameterSet& set,
+                                                             MemoryTarget to);
 
 }  // namespace qv

@@ -1,28 +1,43 @@
 #pragma once
 
+#include <optional>
+#include <span>
+
 #include "core/Context.h"
+#include "core/Link.h"
+#include "protocol/Frame.h"
 
 namespace qv {
 
 // Each wait (header, then data) ends this long after it began.
 inline constexpr double kResponseWaitSeconds = 3.0;
-inline constexpr int kTcpWriteTimeoutMs = 2000;
-inline constexpr int kTcpReadTimeoutMs = 5000;
 
-// Sends the first `sendLength` bytes of TransmitBuffer (built by FillTxBuf) over the link in
-// ctx.linkSettings.protocol and collects the response: 1 when a valid header and, if it
-// announces one, a valid data block came; -1 after the failure has been reported with
-// SetTimeout. After 1, ResponseHeader holds the reply's fields and the data start at
-// ResponseBuffer offset 8. Runs the event loop while it waits.
-int DataExchange(Context& ctx, int sendLength);
+// Whether a failed exchange is reported to the operator as a link error.
+enum class FailureReports : bool { Silent, ToOperator };
 
-// The two halves of the exchange; DataExchange is the one to call.
-int GetHeaderFrame(Context& ctx);
-int GetDataFrame(Context& ctx);
+// How one request waits for its answer and what it does when none comes. The connection, the
+// transfers and the hardware info wait kResponseWaitSeconds and report; the search for a
+// sensor's rate waits a fraction of that and reports nothing, since silence or garbage is what a
+// wrong rate gives, and takes only an answer to the order it sent.
+struct ExchangeOptions {
+    double waitSeconds = kResponseWaitSeconds;
+    FailureReports failures = FailureReports::ToOperator;
+    bool sameOrderOnly = false;
+};
 
-// What the TCP data-ready handler does: appends what has arrived on ctx.link.tcpHandle to
-// ResponseBuffer at RxCount, never past its end, and advances RxCount. Returns the read's
-// result (a count, or a negative TcpError that leaves RxCount unchanged).
-int ReceiveTcpData(Context& ctx);
+// A valid answer: its header and its data, which stay in ctx.proto.ResponseBuffer until the
+// next exchange.
+struct Answer {
+    ResponseHeaderFields header;
+    std::span<const std::uint8_t> data;
+};
+
+// Sends `request` on `link` and collects the answer: a valid header and, if it announces one, a
+// valid data block. Without one, nullopt, after the failure has been reported (with
+// FailureReports::ToOperator) through SetTimeout. A valid header replaces
+// ctx.proto.ResponseHeader even when its answer is refused. Runs the event loop while it waits.
+[[nodiscard]] std::optional<Answer> DataExchange(Context& ctx, Link& link,
+                                                 const RequestFrame& request,
+                                                 const ExchangeOptions& options = {});
 
 }  // namespace qv

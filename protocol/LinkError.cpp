@@ -2,14 +2,13 @@
 
 namespace qv {
 
-void SetTimeout(Context& ctx) {
+void SetTimeout(Context& ctx, const std::string& statusMessage) {
     ctx.link.LinkOk = 0;
-    ctx.op.showLinkError(ctx.proto.StatusMessage);
+    ctx.op.showLinkError(statusMessage.substr(0, kStatusMessageSize - 1));
 }
 
 void ReportLinkError(Context& ctx, const BilingualText& message) {
-    ctx.proto.StatusMessage = std::string(ctx.text(message)).substr(0, kStatusMessageSize - 1);
-    SetTimeout(ctx);
+    SetTimeout(ctx, ctx.text(message));
 }
 
 }  // namespace qv

@@ -12,10 +12,6 @@ namespace qv {
 
 namespace {
 
-std::uint16_t u16At(const std::uint8_t* bytes, int offset) {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
 std::string crcWord(bool ok) {
     return ok ? "ok" : "bad";
 }
@@ -49,13 +45,13 @@ std::string DescribeRequest(const std::uint8_t* frame, std::size_t count) {
     if (count < static_cast<std::size_t>(kHeaderSize)) {
         return "incomplete request (" + std::to_string(count) + " bytes)";
     }
-    const std::uint16_t length = u16At(frame, kHeaderLengthOffset);
+    const std::uint16_t length = WireWord(frame + kHeaderLengthOffset);
     const bool headerOk = crc8Update(frame, 0, kHeaderSize) == 0;
     const std::size_t payload = std::min<std::size_t>(length, count - kHeaderSize);
     const bool dataOk =
         crc8Update(frame, kHeaderSize, static_cast<int>(payload)) == frame[kHeaderDataCrcOffset];
     return OrderName(frame[kHeaderOrderOffset]) +
-           " parameter=" + std::to_string(u16At(frame, kHeaderParameterOffset)) +
+           " parameter=" + std::to_string(WireWord(frame + kHeaderParameterOffset)) +
            " length=" + std::to_string(length) + " crc=" + crcWord(headerOk && dataOk);
 }
 
@@ -64,12 +60,12 @@ std::string DescribeHeader(const std::uint8_t* header, std::size_t count) {
         return "incomplete header (" + std::to_string(count) + " of " +
                std::to_string(kHeaderSize) + " bytes)";
     }
-    if (crc8Update(header, 0, kHeaderSize) != 0 || header[kHeaderStartOffset] != kFrameStart) {
+    const ParsedHeader parsed = ParseHeader(header);
+    if (parsed.verdict == HeaderVerdict::Damaged) {
         return "header crc=bad";
     }
-    const int order = header[kHeaderOrderOffset];
-    const std::uint16_t parameter = u16At(header, kHeaderParameterOffset);
-    const std::uint16_t length = u16At(header, kHeaderLengthOffset);
+    const int order = parsed.fields.order;
+    const std::uint16_t parameter = parsed.fields.parameter;
     if (order == kErrorReplyOrder) {
         const char* why = parameter == kErrorUnknownOrder    ? " (unknown order)"
                           : parameter == kErrorCommunication ? " (communication error)"
@@ -77,8 +73,8 @@ std::string DescribeHeader(const std::uint8_t* header, std::size_t count) {
         return "error reply " + std::to_string(parameter) + why;
     }
     std::string text = OrderName(order) + " reply parameter=" + std::to_string(parameter) +
-                       " length=" + std::to_string(length);
-    if (length > kMaxDataLength) {
+                       " length=" + std::to_string(parsed.fields.length);
+    if (parsed.verdict == HeaderVerdict::TooLong) {
         text += " (more than fits)";
     }
     return text + " crc=ok";
@@ -142,11 +138,6 @@ std::string endText(std::uint8_t end) {
     return "ended";
 }
 
-bool sameLink(const LinkSettings& a, const LinkSettings& b) {
-    return a.protocol == b.protocol && a.tcpPort == b.tcpPort && a.comPort == b.comPort &&
-           a.baudIndex == b.baudIndex && a.serverName == b.serverName && a.comDevice == b.comDevice;
-}
-
 }  // namespace
 
 std::string TrafficMeaning(const TrafficEntry& entry) {
@@ -190,36 +181,18 @@ std::string FormatTrafficLine(const TrafficEntry& entry, double firstTime) {
            "\t" + TrafficMeaning(entry) + "\t" + TrafficLink(entry);
 }
 
-std::string LinkName(const Context& ctx) {
-    const LinkSettings& s = ctx.linkSettings;
-    if (s.protocol == LINK_TCPIP) {
-        return s.serverName + ":" + std::to_string(s.tcpPort);
-    }
-    const std::string device =
-        s.comDevice.empty() ? "COM" + std::to_string(s.comPort) : s.comDevice;
-    const long rate =
-        s.baudIndex < kBaudRates.size() ? kBaudRates[s.baudIndex] : kBaudRates[kDefaultBaudIndex];
-    return device + " " + std::to_string(rate);
-}
-
-void RecordTraffic(Context& ctx, TrafficEntry entry) {
+void RecordTraffic(Context& ctx, const Link& link, TrafficEntry entry) {
     if (ctx.traffic == nullptr) {
         return;
     }
-    auto& proto = ctx.proto;
-    entry.exchange = proto.exchangeRunning ? proto.exchangeNumber : 0;
+    entry.exchange = ctx.proto.exchangeRunning ? ctx.proto.exchangeNumber : 0;
     entry.time = ctx.clock.timer();
-    // The link's name is made again only when the link changed.
-    if (!proto.trafficLink || !sameLink(proto.trafficLinkSettings, ctx.linkSettings)) {
-        proto.trafficLinkSettings = ctx.linkSettings;
-        proto.trafficLink = std::make_shared<const std::string>(LinkName(ctx));
-    }
-    entry.link = proto.trafficLink;
+    entry.link = link.trafficName();
     ctx.traffic->record(std::move(entry));
 }
 
-void RecordTraffic(Context& ctx, TrafficKind kind, TrafficPart part, const std::uint8_t* bytes,
-                   std::size_t count) {
+void RecordTraffic(Context& ctx, const Link& link, TrafficKind kind, TrafficPart part,
+                   const std::uint8_t* bytes, std::size_t count) {
     if (ctx.traffic == nullptr) {
         return;
     }
@@ -227,7 +200,7 @@ void RecordTraffic(Context& ctx, TrafficKind kind, TrafficPart part, const std::
     entry.kind = kind;
     entry.part = part;
     entry.bytes.assign(bytes, bytes + count);
-    RecordTraffic(ctx, std::move(entry));
+    RecordTraffic(ctx, link, std::move(entry));
 }
 
 void TrafficLog::record(TrafficEntry entry) {

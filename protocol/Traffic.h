@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Context.h"
+#include "core/Link.h"
 #include "core/Traffic.h"
 
 namespace qv {
@@ -41,16 +42,13 @@ const std::string& TrafficLink(const TrafficEntry& entry);
 // One entry as a line of the text format, without the line break.
 std::string FormatTrafficLine(const TrafficEntry& entry, double firstTime);
 
-// The link the exchange runs on, as entries name it.
-std::string LinkName(const Context& ctx);
-
 // Records `entry` (its kind, part, bytes and details filled in) with the exchange's number, the
-// time and the link, when someone watches. Callers test ctx.traffic first, so that nobody
-// watching costs a test of a pointer.
-void RecordTraffic(Context& ctx, TrafficEntry entry);
+// time and the name of `link`, when someone watches. Callers test ctx.traffic first, so that
+// nobody watching costs a test of a pointer.
+void RecordTraffic(Context& ctx, const Link& link, TrafficEntry entry);
 // The same for `count` bytes at `bytes` told by `part`.
-void RecordTraffic(Context& ctx, TrafficKind kind, TrafficPart part, const std::uint8_t* bytes,
-                   std::size_t count);
+void RecordTraffic(Context& ctx, const Link& link, TrafficKind kind, TrafficPart part,
+                   const std::uint8_t* bytes, std::size_t count);
 
 // The last `capacity` entries, and whoever wants to hear of each new one. Entries beyond the
 // capacity drop out oldest first, so the memory stays bounded however long the panel runs.

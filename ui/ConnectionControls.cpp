@@ -1,6 +1,7 @@
 #include "ui/ConnectionControls.h"
 
 #include "link/BaudRateChange.h"
+#include "link/Connection.h"
 #include "ui/Controls.h"
 
 namespace qv {
@@ -61,12 +62,35 @@ LinkSettings ReadLinkSettings(const PanelContext& ctx) {
     return s;
 }
 
+namespace {
+
+ConnectResult askIfFailed(PanelContext& ctx, const ConnectOutcome& outcome) {
+    if (!outcome.report.empty()) {
+        CloseOrOffline(ctx, outcome.report);
+    }
+    return outcome.result;
+}
+
+}  // namespace
+
 ConnectResult TryToConnect(PanelContext& ctx) {
-    return TryToConnect(ctx, ReadLinkSettings(ctx));
+    return askIfFailed(ctx, TryToConnect(ctx, ReadLinkSettings(ctx), ctx.memoryTarget));
 }
 
 ConnectResult ChangeBaudrate(PanelContext& ctx) {
-    return ChangeBaudrate(ctx, ReadLinkSettings(ctx));
+    return askIfFailed(ctx, ChangeBaudrate(ctx, ReadLinkSettings(ctx), ctx.memoryTarget));
+}
+
+void CloseOrOffline(PanelContext& ctx, const std::string& report) {
+    const int choice = ctx.popups.twoButtonPopup(ctx.text(kPopupTitle),
+                                                 report + ctx.text(kCloseOrOfflineText),
+                                                 ctx.text(kCloseButtonText),
+                                                 ctx.text(kOfflineButtonText));
+    if (choice == 2) {
+        Disconnect(ctx);
+    } else {
+        ctx.events.quitUserInterface(0);
+    }
 }
 
 void InitConnectPanel(PanelContext& ctx) {

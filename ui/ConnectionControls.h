@@ -43,9 +43,15 @@ void SetButtonsDimmed(PanelContext& ctx, int dimmed);
 LinkSettings ReadLinkSettings(const PanelContext& ctx);
 
 // The window's connection attempt and baud-rate change: what the operator sees wins, so the
-// connection page is read into the link settings right before.
+// connection page is read into the link settings right before, and the parameters are read from
+// the memory target the window selects. An attempt that failed before the parameter read asks
+// CloseOrOffline.
 ConnectResult TryToConnect(PanelContext& ctx);
 ConnectResult ChangeBaudrate(PanelContext& ctx);
+
+// The question after a failed attempt, `report` followed by kCloseOrOfflineText: button 1
+// ("Close") ends the event loop, button 2 ("Offline") disconnects.
+void CloseOrOffline(PanelContext& ctx, const std::string& report);
 
 // Shows the controls of the protocol chosen in CONNP_EDIT_COM_PROTOCOL and hides the others;
 // any value other than RS-232 or TCP/IP changes nothing.

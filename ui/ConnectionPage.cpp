@@ -6,6 +6,7 @@
 #include "files/HwInfoFile.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "link/OpenLink.h"
 #include "link/Reconnect.h"
 #include "link/Scan.h"
 #include "link/SerialLink.h"
@@ -79,7 +80,7 @@ int CBF_ButtonGenHwInfoFile(PanelContext& ctx, int /*panel*/, int /*control*/, i
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
         OperationScope scope(ctx);
         SetButtonsDimmed(ctx, 1);
-        if (GenerateHWInfoFile(ctx) == HwInfoResult::Saved) {
+        if (GenerateHWInfoFile(ctx, UseLink(ctx)) == HwInfoResult::Saved) {
             OfferTrafficBeside(ctx, ctx.app.hwInfoFilePath);
         }
         SetButtonsDimmed(ctx, 0);

@@ -1,6 +1,7 @@
 #include "ui/MainPanel.h"
 
 #include "files/ParameterFile.h"
+#include "link/OpenLink.h"
 #include "parameters/Transfer.h"
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
@@ -14,7 +15,7 @@ void SelectMemoryTarget(PanelContext& ctx, MemoryTarget target) {
     setValue(ctx, MAINP_BUTTON_RAM, target == MemoryTarget::Ram ? 1 : 0);
     setValue(ctx, MAINP_BUTTON_EEPROM, target == MemoryTarget::Eeprom ? 1 : 0);
     setValue(ctx, MAINP_BUTTON_FILE, target == MemoryTarget::File ? 1 : 0);
-    ctx.app.memoryTarget = target;
+    ctx.memoryTarget = target;
 }
 
 int CBF_ButtonSelectMem(PanelContext& ctx, int /*panel*/, int control, int event) {
@@ -61,7 +62,7 @@ int CBF_ButtonSend(PanelContext& ctx, int /*panel*/, int /*control*/, int event)
         if (ctx.app.operationRunning) {
             return 0;
         }
-        if (ctx.app.memoryTarget == MemoryTarget::File) {
+        if (ctx.memoryTarget == MemoryTarget::File) {
             OperationScope scope(ctx);
             SendParaToFile(ctx);
         } else {
@@ -79,11 +80,14 @@ int CBF_ButtonGet(PanelContext& ctx, int /*panel*/, int /*control*/, int event) 
         if (ctx.app.operationRunning) {
             return 0;
         }
-        if (ctx.app.memoryTarget == MemoryTarget::File) {
+        if (ctx.memoryTarget == MemoryTarget::File) {
             OperationScope scope(ctx);
             ReadParaFromFile(ctx);
         } else {
-            RunSensorTransfer(ctx, [](PanelContext& c) { GetPara(c); });
+            RunSensorTransfer(ctx, [](PanelContext& c) {
+                // A failure has been reported and shows in LinkOk.
+                (void)GetPara(c, UseLink(c), c.memoryTarget);
+            });
         }
     }
     return 0;

@@ -26,6 +26,8 @@ struct PanelContext : Context {
     PanelModel& ui;
     Popups& popups;
     PanelHandles panel;
+    // Where the parameters go to and come from, as the RAM, EEPROM and FILE buttons select.
+    MemoryTarget memoryTarget = MemoryTarget::Ram;
     // The traffic window's logic, where the program has the window.
     TrafficMonitor* trafficMonitor = nullptr;
 };

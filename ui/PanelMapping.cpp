@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "link/OpenLink.h"
 #include "parameters/Transfer.h"
 #include "ui/Controls.h"
 
@@ -82,7 +83,8 @@ void ShowParameterSet(PanelContext& ctx) {
 
 void SendPara(PanelContext& ctx) {
     GetPanelValues(ctx);
-    WriteParameterSet(ctx, ctx.parameterSet);
+    // Failures and resets have been reported and show in LinkOk.
+    (void)WriteParameterSet(ctx, UseLink(ctx), ctx.parameterSet, ctx.memoryTarget);
 }
 
 }  // namespace qv

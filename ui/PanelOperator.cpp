@@ -46,6 +46,7 @@ void PanelOperator::offerReconnect() {
 }
 
 void PanelOperator::showOffline() {
+    ctx_->memoryTarget = MemoryTarget::File;
     setValue(*ctx_, MAINP_BUTTON_FILE, 1);
     setValue(*ctx_, MAINP_BUTTON_RAM, 0);
     setValue(*ctx_, MAINP_BUTTON_EEPROM, 0);
@@ -69,12 +70,6 @@ void PanelOperator::message(const std::string& title, const std::string& text) {
 
 bool PanelOperator::confirm(const std::string& title, const std::string& question) {
     return ctx_->popups.confirmPopup(title, question) == 1;
-}
-
-int PanelOperator::chooseCloseOrOffline(const std::string& title, const std::string& report,
-                                        const std::string& advice, const std::string& closeLabel,
-                                        const std::string& offlineLabel) {
-    return ctx_->popups.twoButtonPopup(title, report + advice, closeLabel, offlineLabel);
 }
 
 int PanelOperator::selectFile(const FileSelectRequest& request, std::string& path) {

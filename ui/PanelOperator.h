@@ -25,9 +25,6 @@ class PanelOperator : public Operator {
     void readShownParameters(ParameterSet& set) override;
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& question) override;
-    int chooseCloseOrOffline(const std::string& title, const std::string& report,
-                             const std::string& advice, const std::string& closeLabel,
-                             const std::string& offlineLabel) override;
     int selectFile(const FileSelectRequest& request, std::string& path) override;
     void showBusy(bool busy) override;
 

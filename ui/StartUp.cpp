@@ -26,7 +26,7 @@ int LoadMainPanel(PanelContext& ctx) {
 
 void InitAll(PanelContext& ctx) {
     ctx.link.tcpConnected = 0;
-    ctx.app.memoryTarget = MemoryTarget::Ram;
+    ctx.memoryTarget = MemoryTarget::Ram;
     ctx.panel.connectionPage =
         ctx.ui.tabPagePanel(ctx.panel.mainPanel, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
     ctx.panel.parameterPage =

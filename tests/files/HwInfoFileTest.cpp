@@ -10,6 +10,7 @@
 #include "SaveFailureCases.h"
 #include "files/HwInfoFile.h"
 #include "protocol/Frame.h"
+#include "link/OpenLink.h"
 #include "support/FakeSensor.h"
 #include "support/LinkReports.h"
 #include "support/QueuedReplyTest.h"
@@ -106,19 +107,19 @@ class HwInfoFileTest : public test::QueuedReplyTest {
 };
 
 TEST_F(HwInfoFileTest, WritesTheSensorsRamAndBlockWithEepromSelected) {
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     setValue(ctx, PARAP_NUMKNOB_ON_TIME, 9999);  // not sent: the sensor's RAM replaces it
     answer(ReadRam, kReadRamReply);
     answer(ReadHwInfo, hwInfoReply(countingBlock(520)));
     const std::string chosen = dir.file("support.ini");
     panel.popups.answerFile(FILE_SELECT_NEW, chosen);
 
-    GenerateHWInfoFile(ctx);
+    GenerateHWInfoFile(ctx, UseLink(ctx));
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest, kReadHwInfoRequest}));
     EXPECT_EQ(readBytes(chosen), kHwInfoFile);
     EXPECT_EQ(panel.statusBox(), "File has been saved!\n" + chosen + "\n\n");
-    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Eeprom);
+    EXPECT_EQ(ctx.memoryTarget, MemoryTarget::Eeprom);
     EXPECT_EQ(ctx.app.hwInfoFilePath, chosen);
     EXPECT_EQ(getValue(ctx, PARAP_NUMKNOB_ON_TIME), 500);
     EXPECT_EQ(ctx.link.LinkOk, 1);
@@ -136,7 +137,7 @@ TEST_F(HwInfoFileTest, ShortBlockReadsAsZerosAfterItsBytes) {
     const std::string chosen = dir.file("short.ini");
     panel.popups.answerFile(FILE_SELECT_EXISTING, chosen);
 
-    GenerateHWInfoFile(ctx);
+    GenerateHWInfoFile(ctx, UseLink(ctx));
 
     const std::string zeros(80, '0');
     std::string data;
@@ -160,7 +161,7 @@ TEST_F(HwInfoFileTest, CancelledDialogWritesNothingAndKeepsTheLink) {
     answer(ReadRam, kReadRamReply);
     answer(ReadHwInfo, hwInfoReply(countingBlock(512)));
 
-    GenerateHWInfoFile(ctx);  // the dialog is cancelled
+    GenerateHWInfoFile(ctx, UseLink(ctx));  // the dialog is cancelled
 
     EXPECT_EQ(panel.statusBox(), "No file was selected! \nProcess will not be done!\n\n");
     EXPECT_EQ(dir.entryCount(), 0u);
@@ -173,7 +174,7 @@ TEST_F(HwInfoFileTest, FailedRamReadStopsBeforeTheBlock) {
     ctx.link.LinkOk = 0;  // a broken link earlier does not stop a new try
     answer(ReadHwInfo, hwInfoReply(countingBlock(512)));
 
-    GenerateHWInfoFile(ctx);  // ReadRam is not answered
+    GenerateHWInfoFile(ctx, UseLink(ctx));  // ReadRam is not answered
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
     test::expectLinkErrorReport(ctx, test::kTimeoutReport.english);
@@ -184,7 +185,7 @@ TEST_F(HwInfoFileTest, FailedRamReadStopsBeforeTheBlock) {
 TEST_F(HwInfoFileTest, FailedBlockReadOpensNoDialog) {
     answer(ReadRam, kReadRamReply);
 
-    GenerateHWInfoFile(ctx);  // ReadHwInfo is not answered
+    GenerateHWInfoFile(ctx, UseLink(ctx));  // ReadHwInfo is not answered
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest, kReadHwInfoRequest}));
     test::expectLinkErrorReport(ctx, test::kTimeoutReport.english);
@@ -213,7 +214,7 @@ TEST_P(HwInfoFailedSaveTest, IsReportedInTheStatusBox) {
     answer(ReadHwInfo, hwInfoReply(countingBlock(512)));
     panel.popups.answerFile(FILE_SELECT_NEW, target.path);
 
-    GenerateHWInfoFile(ctx);
+    GenerateHWInfoFile(ctx, UseLink(ctx));
 
     EXPECT_EQ(panel.statusBox(), test::expectedFailureText(c, target) + "\n\n");
     EXPECT_EQ(test::entriesBesides(dir, target), 0u);

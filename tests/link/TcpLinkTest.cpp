@@ -40,11 +40,14 @@ class TcpLink : public PanelTest {
 
     void connect() {
         panel.tcp.setNextHandle(7);
+        ctx.linkSettings.protocol = LINK_TCPIP;
         InitTCP_IP(ctx);
         ASSERT_EQ(ctx.link.tcpConnected, 1);
     }
 
     // Lets the loop hand over everything that is due within `seconds`.
+    int rxCount() { return dynamic_cast<qv::TcpLink&>(*ctx.openLink).RxCount(); }
+
     void runFor(double seconds) {
         const double end = panel.clock.now() + seconds;
         while (panel.clock.now() < end) {
@@ -144,11 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TcpLink, ArrivingPiecesAreAppendedAtRxCount) {
     connect();
-    ctx.proto.RxCount = 0;
     panel.tcp.deliverIn(0.1, {0x55, 0x03, 0x00});
     panel.tcp.deliverIn(0.2, {0x00, 0x02, 0x00, 0xAB, 0xCD, 0x11, 0x22});
     runFor(0.5);
-    EXPECT_EQ(ctx.proto.RxCount, 10);
+    EXPECT_EQ(rxCount(), 10);
     const Bytes stored(ctx.proto.ResponseBuffer.begin(), ctx.proto.ResponseBuffer.begin() + 10);
     EXPECT_EQ(stored, (Bytes{0x55, 0x03, 0x00, 0x00, 0x02, 0x00, 0xAB, 0xCD, 0x11, 0x22}));
     for (const auto& read : panel.tcp.reads()) {
@@ -158,24 +160,28 @@ TEST_F(TcpLink, ArrivingPiecesAreAppendedAtRxCount) {
 
 TEST_F(TcpLink, NothingIsStoredPastTheBufferEnd) {
     connect();
-    ctx.proto.RxCount = kFrameBufferSize - 3;
-    ctx.proto.ResponseBuffer.fill(0xEE);
+    panel.tcp.deliverIn(0.05, Bytes(kFrameBufferSize - 3, 0xEE));
+    runFor(0.06);
+    ASSERT_EQ(rxCount(), kFrameBufferSize - 3);
+    const std::size_t readsBefore = panel.tcp.reads().size();
     panel.tcp.deliverIn(0.1, {1, 2, 3, 4, 5, 6});
     runFor(0.5);
-    EXPECT_EQ(ctx.proto.RxCount, kFrameBufferSize);
+    EXPECT_EQ(rxCount(), kFrameBufferSize);
     EXPECT_EQ(ctx.proto.ResponseBuffer[kFrameBufferSize - 3], 1);
     EXPECT_EQ(ctx.proto.ResponseBuffer[kFrameBufferSize - 1], 3);
-    ASSERT_FALSE(panel.tcp.reads().empty());
-    EXPECT_EQ(panel.tcp.reads().front().capacity, 3);
+    ASSERT_GT(panel.tcp.reads().size(), readsBefore);
+    EXPECT_EQ(panel.tcp.reads()[readsBefore].capacity, 3);
 }
 
 TEST_F(TcpLink, FailedReadLeavesTheCountAlone) {
     connect();
-    ctx.proto.RxCount = 5;
+    panel.tcp.deliverIn(0.05, Bytes(5, 0x11));
+    runFor(0.06);
+    ASSERT_EQ(rxCount(), 5);
     panel.tcp.failNextRead(TCP_READ_FAILED);
     panel.tcp.deliverIn(0.1, {1, 2});
     runFor(0.5);
-    EXPECT_EQ(ctx.proto.RxCount, 5);
+    EXPECT_EQ(rxCount(), 5);
     EXPECT_EQ(panel.statusBox(), "");
 }
 

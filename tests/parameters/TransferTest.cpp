@@ -8,6 +8,7 @@
 #include "parameters/Transfer.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
+#include "link/OpenLink.h"
 #include "support/LinkReports.h"
 #include "support/QueuedReplyTest.h"
 #include "ui/PanelMapping.h"
@@ -69,7 +70,7 @@ TEST_F(TransferTest, SendTakesWhatThePageShowsNotWhatTheSetHeld) {
 }
 
 TEST_F(TransferTest, EepromTargetStoresAfterAnAcceptedWrite) {
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     showOnPage(ParameterSet{1, 500, 100, 0x1F});
     answer(WriteRam, kWriteRamAccepted);
     answer(StoreEeprom, kStoreEepromDone);
@@ -95,7 +96,7 @@ class WritePlausibilityTest : public TransferTest,
 TEST_P(WritePlausibilityTest, ReportIsALinkErrorAndTheEepromIsStillStored) {
     const PlausibilityCase& c = GetParam();
     ctx.app.language = c.language;
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     showOnPage(ParameterSet{1, 500, 100, 0x1F});
     answer(WriteRam, c.reply);
     answer(StoreEeprom, kStoreEepromDone);
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, FailedWriteSendsNoStore) {
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     showOnPage(ParameterSet{1, 500, 100, 0x1F});
     SendPara(ctx);  // the sensor stays silent
     EXPECT_EQ(requests(), (std::vector<Bytes>{kWriteRamRequest}));
@@ -133,7 +134,7 @@ TEST_F(TransferTest, FailedWriteSendsNoStore) {
 TEST_F(TransferTest, GetFromRamShowsTheSensorsSet) {
     showOnPage(ParameterSet{0, 1, 1, 0});
     answer(ReadRam, kReadRamFull);
-    GetPara(ctx);
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
     const int page = ctx.panel.parameterPage;
     EXPECT_EQ(ctx.ui.value(page, PARAP_EDIT_CTRL_MODE), 1);
@@ -145,17 +146,17 @@ TEST_F(TransferTest, GetFromRamShowsTheSensorsSet) {
 }
 
 TEST_F(TransferTest, FileTargetReadsRamOnly) {
-    ctx.app.memoryTarget = MemoryTarget::File;
+    ctx.memoryTarget = MemoryTarget::File;
     answer(ReadRam, kReadRamFull);
-    GetPara(ctx);
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
 }
 
 TEST_F(TransferTest, EepromLoadReportIsAppendedAndTheReadGoesOn) {
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     answer(LoadEeprom, kLoadEepromOneReset);
     answer(ReadRam, kReadRamFull);
-    GetPara(ctx);
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kLoadEepromRequest, kReadRamRequest}));
     EXPECT_EQ(panel.statusBox(),
               "Message!\n1 Parameter from EEPROM did not pass plausibility check and were set "
@@ -168,10 +169,10 @@ TEST_F(TransferTest, EepromLoadReportIsAppendedAndTheReadGoesOn) {
 }
 
 TEST_F(TransferTest, FailedEepromLoadReadsNothingAndChangesNothing) {
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     showOnPage(ParameterSet{2, 42, 43, 0x05});
     answer(ReadRam, kReadRamFull);
-    GetPara(ctx);  // LoadEeprom is not answered
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);  // LoadEeprom is not answered
     EXPECT_EQ(requests(), (std::vector<Bytes>{kLoadEepromRequest}));
     EXPECT_EQ(ctx.parameterSet.onTime, 42);
     EXPECT_EQ(ctx.ui.value(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME), 42);
@@ -180,14 +181,14 @@ TEST_F(TransferTest, FailedEepromLoadReadsNothingAndChangesNothing) {
 
 TEST_F(TransferTest, ShortReadRamBlockReadsMissingBytesAsZeroAndALongOneIsCut) {
     answer(ReadRam, kReadRamShort);
-    GetPara(ctx);
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(ctx.parameterSet.controlMode, 2);
     EXPECT_EQ(ctx.parameterSet.onTime, 300);
     EXPECT_EQ(ctx.parameterSet.offTime, 0);
     EXPECT_EQ(ctx.parameterSet.outs, 0);
 
     answer(ReadRam, kReadRamLong);
-    GetPara(ctx);
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(ctx.parameterSet.controlMode, 0);
     EXPECT_EQ(ctx.parameterSet.onTime, 1000);
     EXPECT_EQ(ctx.parameterSet.offTime, 10);

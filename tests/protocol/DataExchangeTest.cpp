@@ -150,8 +150,8 @@ TEST_P(ExchangeFailureTest, EndsInItsOneReport) {
 
     expectReport(c.report->in(language));
     EXPECT_EQ(fields(ctx.proto.ResponseHeader), fields(c.header.value_or(kEarlierHeader)));
-    EXPECT_GE(ctx.proto.RxCount, 0);
-    EXPECT_LE(ctx.proto.RxCount, kFrameBufferSize);
+    EXPECT_GE(rxCount(), 0);
+    EXPECT_LE(rxCount(), kFrameBufferSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ExchangeFailureTest,
@@ -246,8 +246,7 @@ TEST_F(SerialExchangeTest, StaleBytesAreDiscardedBeforeTheRequest) {
     panel.serial.pushInput(kPort, {0x55, 0x00, 0x01, 0x00, 0x00, 0x00, 0xAA, 0x1A});
     deliver(0.5, concat(kRamHeader, kRamData));
 
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, kHeaderSize), 1);
+    EXPECT_EQ(exchange(FillTxBuf(ReadFirmwareId, 0)), 1);
 
     EXPECT_EQ(panel.serial.log(kPort),
               (std::vector<std::string>{"flushInQ", "flushOutQ", "write 55 07 00 00 00 00 AA 52",
@@ -278,7 +277,7 @@ TEST_F(SerialExchangeTest, NegativeStatusIsNoErrorBits) {
 
     EXPECT_EQ(exchangeReadRam(), 1);
 
-    EXPECT_EQ(ctx.proto.PortStatus, SERIAL_IO_ERROR);
+    EXPECT_EQ(panel.serial.log(kPort).at(3), "getComStat");
     expectNoReport();
 }
 
@@ -318,9 +317,7 @@ using TcpExchangeTest = LinkTest;
 TEST_F(TcpExchangeTest, RequestIsWrittenWithItsTimeLimit) {
     useLink(LINK_TCPIP);
     deliver(0.5, kEmptyReply);
-    FillTxBuf(ctx, SetBaudrate, 4, 0);
-
-    EXPECT_EQ(DataExchange(ctx, kHeaderSize), 1);
+    EXPECT_EQ(exchange(FillTxBuf(SetBaudrate, 4)), 1);
 
     ASSERT_EQ(panel.tcp.writes().size(), 1u);
     EXPECT_EQ(panel.tcp.writes()[0].bytes, (Bytes{0x55, 0xBE, 0x04, 0x00, 0x00, 0x00, 0xAA, 0xDC}));
@@ -349,12 +346,11 @@ TEST_F(TcpExchangeTest, LateBytesOfAnEarlierAnswerCountTowardTheNextOne) {
     // The rest of that answer, then the answer to the new request.
     panel.tcp.deliverIn(0.2, Bytes(kRamData.begin() + 4, kRamData.end()));
     panel.tcp.deliverIn(0.3, kEmptyReply);
-    FillTxBuf(ctx, StoreEeprom, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
+    EXPECT_EQ(exchange(FillTxBuf(StoreEeprom, 0)), -1);
 
     const auto& rx = ctx.proto.ResponseBuffer;
     EXPECT_EQ(Bytes(rx.begin(), rx.begin() + 12), concat({0x50, 0x60, 0x70, 0x80}, kEmptyReply));
-    EXPECT_EQ(ctx.proto.RxCount, 12);
+    EXPECT_EQ(rxCount(), 12);
     expectReport(kInvalidHeaderReport.english);
 }
 
@@ -373,7 +369,7 @@ TEST_F(TcpExchangeTest, NothingIsStoredPastTheEndOfTheResponseBuffer) {
 
     EXPECT_EQ(exchangeReadRam(), 1);
 
-    EXPECT_EQ(ctx.proto.RxCount, kFrameBufferSize);
+    EXPECT_EQ(rxCount(), kFrameBufferSize);
     EXPECT_EQ(ctx.proto.ResponseBuffer[2047], 0xF7);
     EXPECT_EQ(fields(ctx.proto.ResponseHeader), fields(ResponseHeaderFields{2, 0, 2040, 0x55}));
     EXPECT_EQ(panel.tcp.unread(), 952);
@@ -387,21 +383,25 @@ TEST_F(TcpExchangeTest, NothingIsStoredPastTheEndOfTheResponseBuffer) {
 
 TEST_F(TcpExchangeTest, ReceiveKeepsTheCountWhenAReadFails) {
     useLink(LINK_TCPIP);
-    ctx.proto.RxCount = 5;
+    panel.tcp.deliverIn(0, Bytes(5, 9));
+    panel.events.processSystemEvents();
+    ASSERT_EQ(rxCount(), 5);
     panel.tcp.failNextRead(TCP_READ_FAILED);
     panel.tcp.deliverIn(0, {1, 2, 3});
     panel.events.processSystemEvents();
-    EXPECT_EQ(ctx.proto.RxCount, 5);
+    EXPECT_EQ(rxCount(), 5);
 
-    EXPECT_EQ(ReceiveTcpData(ctx), 3);
-    EXPECT_EQ(ctx.proto.RxCount, 8);
+    EXPECT_EQ(tcpLink().receive(), 3);
+    EXPECT_EQ(rxCount(), 8);
     EXPECT_EQ(ctx.proto.ResponseBuffer[5], 1);
 
     // A full buffer offers no room at all.
-    ctx.proto.RxCount = kFrameBufferSize;
+    panel.tcp.deliverIn(0, Bytes(kFrameBufferSize - 8, 9));
+    panel.events.processSystemEvents();
+    ASSERT_EQ(rxCount(), kFrameBufferSize);
     panel.tcp.deliverIn(0, {4});
     panel.events.processSystemEvents();
-    EXPECT_EQ(ctx.proto.RxCount, kFrameBufferSize);
+    EXPECT_EQ(rxCount(), kFrameBufferSize);
     EXPECT_EQ(panel.tcp.reads().back().capacity, 0);
 }
 

@@ -63,20 +63,13 @@ void PrintTo(const RequestCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FillTxBufTest : public LinkTest, public ::testing::WithParamInterface<RequestCase> {};
+class FillTxBufTest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(FillTxBufTest, BuildsTheWireBytes) {
     const RequestCase& c = GetParam();
-    // Leftovers of a longer earlier request must not leak into this one.
-    ctx.proto.TransmitBuffer.fill(0xEE);
-    std::copy(c.payload.begin(), c.payload.end(), ctx.proto.RequestFrame.begin() + kHeaderSize);
-    FillTxBuf(ctx, c.order, c.parameter, static_cast<unsigned>(c.payload.size()));
+    const RequestFrame frame = FillTxBuf(c.order, c.parameter, c.payload);
 
-    const auto& tx = ctx.proto.TransmitBuffer;
-    EXPECT_EQ(Bytes(tx.begin(), tx.begin() + c.wire.size()), c.wire);
-    EXPECT_EQ(tx[c.wire.size()], 0xEE) << "copied more than the frame";
-    const auto& frame = ctx.proto.RequestFrame;
-    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + c.wire.size()), c.wire);
+    EXPECT_EQ(Bytes(frame.bytes.begin(), frame.bytes.begin() + frame.length), c.wire);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, FillTxBufTest, ::testing::ValuesIn(kRequests),
@@ -105,31 +98,28 @@ void PrintTo(const HeaderCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CheckHeaderTest : public LinkTest, public ::testing::WithParamInterface<HeaderCase> {};
+class ParseHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
-TEST_P(CheckHeaderTest, JudgesAndUnpacksOrReportsAndKeepsTheLastHeader) {
+// What the exchange makes of a refused header (the report, the last header kept) is in the
+// exchange's tests.
+TEST_P(ParseHeaderTest, JudgesAndUnpacks) {
     const HeaderCase& c = GetParam();
-    ctx.app.language = LANGUAGE_ENGLISH;
-    std::copy(c.header.begin(), c.header.end(), ctx.proto.ResponseBuffer.begin());
+    const ParsedHeader parsed = ParseHeader(c.header.data());
     if (c.valid) {
-        EXPECT_EQ(CheckHeaderCRC(ctx), 1);
-        EXPECT_EQ(fields(ctx.proto.ResponseHeader), fields(c.fields));
-        expectNoReport();
+        EXPECT_EQ(parsed.verdict, HeaderVerdict::Valid);
+        EXPECT_EQ(fields(parsed.fields), fields(c.fields));
     } else {
-        EXPECT_EQ(CheckHeaderCRC(ctx), -1);
-        EXPECT_EQ(fields(ctx.proto.ResponseHeader), fields(kEarlierHeader));
-        expectReport(kInvalidHeaderReport.english);
+        EXPECT_NE(parsed.verdict, HeaderVerdict::Valid);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, CheckHeaderTest, ::testing::ValuesIn(kHeaders),
+INSTANTIATE_TEST_SUITE_P(Headers, ParseHeaderTest, ::testing::ValuesIn(kHeaders),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using LinkErrorTest = LinkTest;
 
-TEST_F(LinkErrorTest, SetTimeoutReportsWhateverStatusMessageHolds) {
-    ctx.proto.StatusMessage = "Server has closed connection!";
-    SetTimeout(ctx);
+TEST_F(LinkErrorTest, SetTimeoutReportsItsStatusMessage) {
+    SetTimeout(ctx, "Server has closed connection!");
     expectReport("Server has closed connection!");
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <tuple>
 
+#include "link/OpenLink.h"
+#include "link/TcpLink.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"
@@ -66,9 +68,18 @@ class LinkTest : public PanelTest {
         }
     }
 
-    int exchangeReadRam() {
-        FillTxBuf(ctx, ReadRam, 0, 0);
-        return DataExchange(ctx, kHeaderSize);
+    // 1 when the exchange got a valid answer, -1 when it failed.
+    int exchange(const RequestFrame& request) {
+        return DataExchange(ctx, UseLink(ctx), request) ? 1 : -1;
+    }
+    int exchangeReadRam() { return exchange(FillTxBuf(ReadRam, 0)); }
+
+    TcpLink& tcpLink() { return dynamic_cast<TcpLink&>(UseLink(ctx)); }
+    // The bytes counted toward the answer: on TCP those received since the request, on a serial
+    // link those waiting in the port's queue.
+    int rxCount() {
+        return ctx.linkSettings.protocol == LINK_TCPIP ? tcpLink().RxCount()
+                                                       : UseLink(ctx).bytesWaiting();
     }
 
     void expectNoReport() {

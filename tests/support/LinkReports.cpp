@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/DataExchange.h"
+#include "link/OpenLink.h"
+#include "link/TcpLink.h"
 
 namespace qv::test {
 
@@ -15,11 +16,12 @@ void makeLinkWork(PanelContext& ctx) {
 }
 
 int connectReceivingTcp(Context& ctx) {
+    (void)UseLink(ctx);
     return ctx.tcp.connectToTCPServerEx(
         ctx.link.tcpHandle, 5000, "sensor",
-        [&ctx](unsigned, int event, int) {
+        [&ctx](unsigned handle, int event, int error) {
             if (event == TCP_DATAREADY) {
-                ReceiveTcpData(ctx);
+                ClientTCPCB(ctx, handle, event, error);
             }
             return 0;
         },

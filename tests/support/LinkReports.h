@@ -42,8 +42,8 @@ inline constexpr int kLinkButtons[] = {CONNP_BUTTON_ACCEPT, CONNP_BUTTON_CHANGE_
 void makeLinkWork(PanelContext& ctx);
 
 // Opens the in-memory TCP conversation to "sensor" on port 5000 with a handler that stores
-// arriving bytes as the link's data-ready handler does (ReceiveTcpData). Returns the
-// connect's result; the handle goes to ctx.link.tcpHandle.
+// arriving bytes in the link that ctx.linkSettings name (UseLink), as the link's data-ready
+// handler does. Returns the connect's result; the handle goes to ctx.link.tcpHandle.
 int connectReceivingTcp(Context& ctx);
 
 // A link-error report's every effect: the status box ends with the message and an empty
