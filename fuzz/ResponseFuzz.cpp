@@ -14,16 +14,20 @@
 // can be worked out in whole ticks.
 //
 // Every run checks the outcome against one worked out here from the arrival times, plus what
-// holds for any outcome: 1 or -1, exactly one report after a failure and none after success,
-// the header taken only from a valid header, counts inside the buffers.
+// holds for any outcome: an answer only as the response buffer holds it, exactly one report after
+// a failure and none after success, the header taken only from a valid header, counts inside the
+// buffers.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Check.h"
 #include "FuzzInput.h"
+#include "link/OpenLink.h"
+#include "link/TcpLink.h"
 #include "protocol/Crc8.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
@@ -322,22 +326,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    qv::FillTxBuf(ctx, qv::ReadRam, 0, 0);
-    const int result = qv::DataExchange(ctx, qv::kHeaderSize);
+    qv::Link& link = qv::UseLink(ctx);
+    const std::optional<qv::Answer> answer =
+        qv::DataExchange(ctx, link, qv::FillTxBuf(qv::ReadRam, 0));
 
     const Outcome expected = expectedOutcome(s);
     const std::string box = panel.statusBox();
     const auto& rx = ctx.proto.ResponseBuffer;
     const auto& header = ctx.proto.ResponseHeader;
-    QV_FUZZ_CHECK(result == 1 || result == -1, "DataExchange returned %d", result);
-    QV_FUZZ_CHECK(result == (expected == Outcome::Ok ? 1 : -1),
-                  "DataExchange returned %d, expected %s; answer starts %s", result,
-                  nameOf(expected), hexOf(s.stream, 16).c_str());
+    if (answer) {
+        QV_FUZZ_CHECK(answer->data.data() == rx.data() + qv::kHeaderSize &&
+                          answer->data.size() == std::size_t{header.length} &&
+                          answer->header.order == header.order &&
+                          answer->header.parameter == header.parameter &&
+                          answer->header.length == header.length &&
+                          answer->header.dataCrc == header.dataCrc,
+                      "the answer is not the one in the response buffer");
+    }
+    QV_FUZZ_CHECK(answer.has_value() == (expected == Outcome::Ok),
+                  "DataExchange %s, expected %s; answer starts %s",
+                  answer ? "answered" : "gave no answer", nameOf(expected),
+                  hexOf(s.stream, 16).c_str());
     // On TCP the count is where the next byte goes into ResponseBuffer; on a serial link it is
     // the input queue's length, which may well exceed the buffer.
     const long countLimit = s.tcp ? qv::kFrameBufferSize : static_cast<long>(s.stream.size());
-    QV_FUZZ_CHECK(ctx.proto.RxCount >= 0 && ctx.proto.RxCount <= countLimit,
-                  "RxCount %d outside 0..%ld", ctx.proto.RxCount, countLimit);
+    const auto* tcpLink = dynamic_cast<const qv::TcpLink*>(&link);
+    QV_FUZZ_CHECK(s.tcp == (tcpLink != nullptr), "the link is not the one the settings name");
+    const int rxCount = tcpLink != nullptr ? tcpLink->RxCount() : link.bytesWaiting();
+    QV_FUZZ_CHECK(rxCount >= 0 && rxCount <= countLimit, "RxCount %d outside 0..%ld", rxCount,
+                  countLimit);
 
     if (const Report* report = reportFor(expected)) {
         const std::string wanted = kEarlierStatus + std::string(report->in(s.language)) + "\n\n";
@@ -380,7 +397,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 header.length == kEarlierHeader.length && header.dataCrc == kEarlierHeader.dataCrc,
             "the header was replaced without a valid one");
     }
-    if (result == 1) {
+    if (answer) {
         // What was judged is what came: the header, then the data it announced.
         const std::size_t total = qv::kHeaderSize + header.length;
         QV_FUZZ_CHECK(s.stream.size() >= total, "success with fewer bytes than announced");

@@ -35,6 +35,7 @@
 #include "core/Context.h"
 #include "core/Operator.h"
 #include "launcher/SimulatedSensor.h"
+#include "link/OpenLink.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
 #include "platform/qt/io/QtEventLoop.h"
@@ -185,8 +186,7 @@ int main(int argc, char** argv) {
     ctx.app.language = qv::LANGUAGE_ENGLISH;
 
     const auto exchange = [&ctx] {
-        qv::FillTxBuf(ctx, qv::ReadRam, 0, 0);
-        return qv::DataExchange(ctx, qv::kHeaderSize) == 1;
+        return qv::DataExchange(ctx, qv::UseLink(ctx), qv::FillTxBuf(qv::ReadRam, 0)).has_value();
     };
     // The same with the traffic recorded, as the panel always does (its window closed).
     qv::TrafficLog traffic;

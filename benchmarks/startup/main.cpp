@@ -43,6 +43,7 @@
 
 #include "app/QtProgram.h"
 #include "launcher/SimulatedSensor.h"
+#include "link/OpenLink.h"
 #include "parameters/Transfer.h"
 #include "ui/StartUp.h"
 
@@ -148,8 +149,8 @@ int runChild(int argc, char** argv, long exchanges) {
     }
     long rssCheckpoint = -1;
     for (long i = 1; i <= exchanges; ++i) {
-        qv::GetPara(ctx);
-        if (ctx.link.LinkOk != 1) {
+        const bool read = qv::GetPara(ctx, qv::UseLink(ctx), ctx.memoryTarget);
+        if (!read || ctx.link.LinkOk != 1) {
             std::printf("error=exchange %ld failed\n", i);
             return 1;
         }

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "IniFileDialog.h"
-#include "SaveFailureCases.h"
 #include "files/HwInfoFile.h"
-#include "protocol/Frame.h"
 #include "link/OpenLink.h"
+#include "protocol/Frame.h"
 #include "support/FakeSensor.h"
-#include "support/LinkReports.h"
+#include "support/IniFileDialog.h"
+#include "support/LinkReportTexts.h"
 #include "support/QueuedReplyTest.h"
+#include "support/SaveFailureCases.h"
 #include "support/TempDir.h"
-#include "ui/Controls.h"
-#include "ui/PanelMapping.h"
 
 namespace qv {
 namespace {
@@ -95,38 +93,36 @@ class HwInfoFileTest : public test::QueuedReplyTest {
         ctx.app.hwInfoFilePath = dir.file("HardwareInitialFile.ini");
     }
 
-    int dialogs() const {
-        int count = 0;
-        for (const auto& call : panel.popups.calls()) {
-            count += call.kind == test::ScriptedPopups::Kind::File ? 1 : 0;
-        }
-        return count;
-    }
+    int dialogs() const { return static_cast<int>(op.fileRequests().size()); }
 
     testing::TempDir dir;
 };
 
 TEST_F(HwInfoFileTest, WritesTheSensorsRamAndBlockWithEepromSelected) {
-    ctx.memoryTarget = MemoryTarget::Eeprom;
-    setValue(ctx, PARAP_NUMKNOB_ON_TIME, 9999);  // not sent: the sensor's RAM replaces it
+    op.editShownParameters(
+        ParameterSet{1, 9999, 100, 0x1F});  // not sent: the sensor's RAM replaces it
     answer(ReadRam, kReadRamReply);
     answer(ReadHwInfo, hwInfoReply(countingBlock(520)));
     const std::string chosen = dir.file("support.ini");
-    panel.popups.answerFile(FILE_SELECT_NEW, chosen);
+    op.answerFile(FILE_SELECT_NEW, chosen);
 
     GenerateHWInfoFile(ctx, UseLink(ctx));
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest, kReadHwInfoRequest}));
     EXPECT_EQ(readBytes(chosen), kHwInfoFile);
-    EXPECT_EQ(panel.statusBox(), "File has been saved!\n" + chosen + "\n\n");
-    EXPECT_EQ(ctx.memoryTarget, MemoryTarget::Eeprom);
+    EXPECT_EQ(sys.statusBox(), "File has been saved!\n" + chosen + "\n\n");
+    EXPECT_EQ(op.offlineCount(), 0);
     EXPECT_EQ(ctx.app.hwInfoFilePath, chosen);
-    EXPECT_EQ(getValue(ctx, PARAP_NUMKNOB_ON_TIME), 500);
+    ASSERT_TRUE(op.shownParameters().has_value());
+    EXPECT_EQ(op.shownParameters()->onTime, 500);
+    EXPECT_EQ(ctx.parameterSet.onTime, 500);
     EXPECT_EQ(ctx.link.LinkOk, 1);
 
-    ASSERT_EQ(panel.popups.calls().size(), 1u);
-    test::expectIniFileDialog(panel.popups.calls()[0].request, dir.path().string(),
-                              "HardwareInitialFile.ini", "HardwareInitialFile");
+    EXPECT_TRUE(op.messages().empty());
+    EXPECT_TRUE(op.confirmations().empty());
+    ASSERT_EQ(op.fileRequests().size(), 1u);
+    test::expectIniFileDialog(op.fileRequests()[0], dir.path().string(), "HardwareInitialFile.ini",
+                              "HardwareInitialFile");
 }
 
 TEST_F(HwInfoFileTest, ShortBlockReadsAsZerosAfterItsBytes) {
@@ -135,7 +131,7 @@ TEST_F(HwInfoFileTest, ShortBlockReadsAsZerosAfterItsBytes) {
     answer(ReadRam, kReadRamReply);
     answer(ReadHwInfo, hwInfoReply({0x00, 0x01, 0x02, 0x03}));
     const std::string chosen = dir.file("short.ini");
-    panel.popups.answerFile(FILE_SELECT_EXISTING, chosen);
+    op.answerFile(FILE_SELECT_EXISTING, chosen);
 
     GenerateHWInfoFile(ctx, UseLink(ctx));
 
@@ -154,7 +150,7 @@ TEST_F(HwInfoFileTest, ShortBlockReadsAsZerosAfterItsBytes) {
                   data +
                   "\r\n[PARAMETER]\r\nCONTROL MODE = 1\r\nON TIME = 500\r\nOFF TIME = "
                   "100\r\nOUTs = 31\r\n\r\n");
-    EXPECT_EQ(panel.statusBox(), "Datei wurde gespeichert!\n" + chosen + "\n\n");
+    EXPECT_EQ(sys.statusBox(), "Datei wurde gespeichert!\n" + chosen + "\n\n");
 }
 
 TEST_F(HwInfoFileTest, CancelledDialogWritesNothingAndKeepsTheLink) {
@@ -163,11 +159,12 @@ TEST_F(HwInfoFileTest, CancelledDialogWritesNothingAndKeepsTheLink) {
 
     GenerateHWInfoFile(ctx, UseLink(ctx));  // the dialog is cancelled
 
-    EXPECT_EQ(panel.statusBox(), "No file was selected! \nProcess will not be done!\n\n");
+    EXPECT_EQ(sys.statusBox(), "No file was selected! \nProcess will not be done!\n\n");
     EXPECT_EQ(dir.entryCount(), 0u);
     EXPECT_EQ(ctx.link.LinkOk, 1);
     EXPECT_EQ(ctx.parameterSet.onTime, 500);  // the RAM read has already updated set and page
-    EXPECT_EQ(getValue(ctx, PARAP_NUMKNOB_ON_TIME), 500);
+    ASSERT_TRUE(op.shownParameters().has_value());
+    EXPECT_EQ(op.shownParameters()->onTime, 500);
 }
 
 TEST_F(HwInfoFileTest, FailedRamReadStopsBeforeTheBlock) {
@@ -177,7 +174,7 @@ TEST_F(HwInfoFileTest, FailedRamReadStopsBeforeTheBlock) {
     GenerateHWInfoFile(ctx, UseLink(ctx));  // ReadRam is not answered
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
-    test::expectLinkErrorReport(ctx, test::kTimeoutReport.english);
+    test::expectLinkErrorReport(ctx, op, test::kTimeoutReport.english);
     EXPECT_EQ(dialogs(), 0);
     EXPECT_EQ(dir.entryCount(), 0u);
 }
@@ -188,7 +185,7 @@ TEST_F(HwInfoFileTest, FailedBlockReadOpensNoDialog) {
     GenerateHWInfoFile(ctx, UseLink(ctx));  // ReadHwInfo is not answered
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest, kReadHwInfoRequest}));
-    test::expectLinkErrorReport(ctx, test::kTimeoutReport.english);
+    test::expectLinkErrorReport(ctx, op, test::kTimeoutReport.english);
     EXPECT_EQ(dialogs(), 0);
     EXPECT_EQ(dir.entryCount(), 0u);
 }
@@ -212,11 +209,11 @@ TEST_P(HwInfoFailedSaveTest, IsReportedInTheStatusBox) {
         test::makeUnwritable(dir, c.kind, "HardwareInitialFile.ini");
     answer(ReadRam, kReadRamReply);
     answer(ReadHwInfo, hwInfoReply(countingBlock(512)));
-    panel.popups.answerFile(FILE_SELECT_NEW, target.path);
+    op.answerFile(FILE_SELECT_NEW, target.path);
 
     GenerateHWInfoFile(ctx, UseLink(ctx));
 
-    EXPECT_EQ(panel.statusBox(), test::expectedFailureText(c, target) + "\n\n");
+    EXPECT_EQ(sys.statusBox(), test::expectedFailureText(c, target) + "\n\n");
     EXPECT_EQ(test::entriesBesides(dir, target), 0u);
     EXPECT_EQ(ctx.app.hwInfoFilePath, target.path);
 }

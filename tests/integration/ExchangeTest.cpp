@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "RealLinkTest.h"
+#include "link/OpenLink.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "support/LinkReports.h"
@@ -49,12 +50,11 @@ TEST_P(Exchange, ReadFirmwareIdEndsAsTheSensorAnswers) {
     if (HasFatalFailure()) {
         return;
     }
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    const int result = DataExchange(ctx, kHeaderSize);
+    const auto answer = DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0));
 
     ASSERT_EQ(sensor->requests(), std::vector<std::string>{"55 07 00 00 00 00 AA 52"});
     if (fault.report == nullptr) {
-        EXPECT_EQ(result, 1) << statusBox();
+        EXPECT_TRUE(answer.has_value()) << statusBox();
         EXPECT_EQ(ctx.proto.ResponseHeader.order, ReadFirmwareId);
         EXPECT_EQ(ctx.proto.ResponseHeader.length, sizeof kFirmware - 1);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ctx.proto.ResponseBuffer[kHeaderSize]),
@@ -63,7 +63,7 @@ TEST_P(Exchange, ReadFirmwareIdEndsAsTheSensorAnswers) {
         EXPECT_EQ(statusBox(), "");
         EXPECT_EQ(ctx.link.LinkOk, 1);
     } else {
-        EXPECT_EQ(result, -1);
+        EXPECT_FALSE(answer.has_value());
         expectLinkErrorReport(ctx, fault.report->english);
         // Exactly one report.
         EXPECT_EQ(statusBox(), std::string(fault.report->english) + "\n\n");
@@ -85,13 +85,12 @@ TEST_P(Exchanges, FollowOneAnotherOnOneLink) {
     if (HasFatalFailure()) {
         return;
     }
-    FillTxBuf(ctx, ReadSerialNumber, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
+    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadSerialNumber, 0)).has_value())
+        << statusBox();
     EXPECT_EQ(ctx.proto.ResponseHeader.parameter, 1234);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ctx.proto.ResponseBuffer[kHeaderSize]), 6),
               "Line 3");
-    FillTxBuf(ctx, ReadRam, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
+    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadRam, 0)).has_value()) << statusBox();
     EXPECT_EQ(ctx.proto.ResponseHeader.order, ReadRam);
     EXPECT_EQ(ctx.proto.ResponseHeader.length, 8);
     EXPECT_EQ(sensor->requests(),
@@ -106,12 +105,13 @@ TEST_F(RealLinkTest, TcpStoresNothingPastTheBufferEnd) {
     if (HasFatalFailure()) {
         return;
     }
-    FillTxBuf(ctx, ReadRam, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, kHeaderSize), -1);
+    ASSERT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadRam, 0)).has_value());
     // The rest of the 8 + 3000 bytes keeps coming; the receive handler fills the buffer to
     // its end and no further.
     runEvents(0.5);
-    EXPECT_EQ(ctx.proto.RxCount, kFrameBufferSize);
+    const auto* link = dynamic_cast<const TcpLink*>(&UseLink(ctx));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->RxCount(), kFrameBufferSize);
     EXPECT_EQ(ctx.proto.ResponseBuffer[0], 0x55);
 }
 
@@ -120,8 +120,8 @@ TEST_F(RealLinkTest, TcpServerClosingIsReportedAndLaterRequestsTimeOut) {
     if (HasFatalFailure()) {
         return;
     }
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
+    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value())
+        << statusBox();
     for (int i = 0; i < 50 && ctx.link.tcpConnected != 0; ++i) {
         runEvents(0.1);
     }
@@ -132,8 +132,7 @@ TEST_F(RealLinkTest, TcpServerClosingIsReportedAndLaterRequestsTimeOut) {
 
     // Written to no conversation, the request gets no answer.
     makeLinkWork(ctx);
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
     EXPECT_EQ(statusBox(),
               std::string("Server has closed connection!\n\n") + kTimeoutReport.english + "\n\n");
 }
@@ -145,8 +144,8 @@ TEST_F(RealLinkTest, SerialDeviceThatGoesAwayTimesOutAndCanBeOpenedAgain) {
     if (HasFatalFailure()) {
         return;
     }
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    ASSERT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
+    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value())
+        << statusBox();
     // The hang-up comes once the answer has been read (or after 0.2 s); the panel notices it
     // while idle and closes the port.
     for (int i = 0; i < 50 && ctx.link.openComPort != 0; ++i) {
@@ -155,15 +154,14 @@ TEST_F(RealLinkTest, SerialDeviceThatGoesAwayTimesOutAndCanBeOpenedAgain) {
     expectLinkErrorReport(ctx, "COM7: The port is gone, probably unplugged.");
     EXPECT_EQ(ctx.link.openComPort, 0);
 
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
     expectLinkErrorReport(ctx, kTimeoutReport.english);
 
     InitRS232(ctx);
     ASSERT_GE(ctx.link.LinkOpenResult, 0) << statusBox();
     makeLinkWork(ctx);
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, kHeaderSize), 1) << statusBox();
+    EXPECT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value())
+        << statusBox();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RealLinkTest.h"
+#include "link/OpenLink.h"
 #include "parameters/Transfer.h"
 #include "ui/PanelMapping.h"
 
@@ -42,7 +43,7 @@ TEST_F(ParameterWire, SentToEepromAndReadBackFromIt) {
     if (HasFatalFailure()) {
         return;
     }
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     showOnPage({1, 500, 100, 0x1F});
     SendPara(ctx);
     EXPECT_EQ(ctx.link.LinkOk, 1) << statusBox();
@@ -50,7 +51,7 @@ TEST_F(ParameterWire, SentToEepromAndReadBackFromIt) {
               (Requests{"55 01 00 00 08 00 DC E0 01 00 F4 01 64 00 1F 00", kStoreEeprom}));
 
     showOnPage({0, 0, 0, 0});
-    GetPara(ctx);
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(ctx.link.LinkOk, 1) << statusBox();
     EXPECT_EQ(fields(pageValues()), fields({1, 500, 100, 0x1F}));
     EXPECT_EQ(sensor->requests(), (Requests{"55 01 00 00 08 00 DC E0 01 00 F4 01 64 00 1F 00",
@@ -63,8 +64,8 @@ TEST_F(ParameterWire, RamTargetNeitherStoresNorLoads) {
     if (HasFatalFailure()) {
         return;
     }
-    ctx.app.memoryTarget = MemoryTarget::Ram;
-    GetPara(ctx);
+    ctx.memoryTarget = MemoryTarget::Ram;
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(fields(pageValues()), fields({2, 1000, 2000, 0x0A}));
     // 0x0A: outputs 2 and 4.
     EXPECT_EQ(ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT1), 0);
@@ -81,7 +82,7 @@ TEST_F(ParameterWire, ImplausibleSetIsReportedAndStillStored) {
     if (HasFatalFailure()) {
         return;
     }
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     // On time 0 and off time 65000 are outside what the sensor accepts.
     showOnPage({0, 0, 65000, 0});
     SendPara(ctx);
@@ -98,8 +99,8 @@ TEST_F(ParameterWire, ImplausibleEepromIsReportedAndTheCorrectedRamShown) {
     if (HasFatalFailure()) {
         return;
     }
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
-    GetPara(ctx);
+    ctx.memoryTarget = MemoryTarget::Eeprom;
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(statusBox(),
               "Message!\n3 Parameter from EEPROM did not pass plausibility check and were set to "
               "default value!\n\n");
@@ -127,12 +128,12 @@ TEST_P(FailingOrder, StopsTheSequence) {
     if (HasFatalFailure()) {
         return;
     }
-    ctx.app.memoryTarget = MemoryTarget::Eeprom;
+    ctx.memoryTarget = MemoryTarget::Eeprom;
     showOnPage({1, 500, 100, 0x1F});
     if (GetParam().send) {
         SendPara(ctx);
     } else {
-        GetPara(ctx);
+        (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     }
     expectLinkErrorReport(ctx, "Communication error! \nYou may have to reduce baudrate!");
     EXPECT_EQ(sensor->requests(), GetParam().requests);

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "RealLinkTest.h"
+#include "link/OpenLink.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "protocol/Traffic.h"
@@ -198,12 +199,11 @@ TEST_P(TrafficTrace, ReadFirmwareIdAsTheSensorAnswers) {
     if (HasFatalFailure()) {
         return;
     }
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    DataExchange(ctx, kHeaderSize);
+    // The record tells how each exchange ended.
+    (void)DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0));
     // Whatever still comes after the exchange is recorded too.
     runEvents(0.3);
-    FillTxBuf(ctx, ReadSerialNumber, 0, 0);
-    DataExchange(ctx, kHeaderSize);
+    (void)DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadSerialNumber, 0));
     std::string trace = masked(log.text());
     if (link == LINK_TCPIP && std::string(c.name) == "DroppedAfterFirst") {
         // The close comes while the first answer is read or just after: exactly one note says
@@ -226,12 +226,10 @@ TEST_P(TrafficTraceLinks, OverlongAnswerIsRecordedAsSuch) {
     if (HasFatalFailure()) {
         return;
     }
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
     runEvents(0.3);
     // On a serial link the rest waits in the queue: the next request finds it there.
-    FillTxBuf(ctx, ReadFirmwareId, 0, 0);
-    EXPECT_EQ(DataExchange(ctx, kHeaderSize), -1);
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
     const auto& entries = log.entries();
     ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(TrafficMeaning(entries[1]),

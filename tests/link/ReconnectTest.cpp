@@ -9,9 +9,8 @@
 #include "link/Reconnect.h"
 #include "link/SerialLink.h"
 #include "protocol/WireContract.h"
-#include "support/LinkReports.h"
-#include "support/TestPanel.h"
-#include "ui/Controls.h"
+#include "support/LinkReportTexts.h"
+#include "support/SystemTest.h"
 
 namespace qv::test {
 namespace {
@@ -30,10 +29,9 @@ const Bytes kKnownAnswer = withText({0x55, 0x0F, 0x67, 0x12, 0x06, 0x00, 0x63, 0
 // "QV-SIM", serial number 42.
 const Bytes kOtherAnswer = withText({0x55, 0x0F, 0x2A, 0x00, 0x06, 0x00, 0x63, 0x31}, "QV-SIM");
 
-class Reconnect : public PanelTest {
+class Reconnect : public SystemTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
         ctx.app.language = LANGUAGE_ENGLISH;
         ctx.linkSettings.protocol = LINK_RS232;
         ctx.linkSettings.comPort = kPort;
@@ -43,20 +41,20 @@ class Reconnect : public PanelTest {
         ctx.link.SensorName = "QV-SIM";
         ctx.link.SerialNumber = 4711;
         ctx.link.sensorKnown = true;
-        makeLinkWork(ctx);
+        makeLinkWork(ctx, op);
     }
 
     // The sensor behind the port answers the handshake's two orders with `nameAnswer`.
     void sensorAnswers(const Bytes& nameAnswer) {
-        panel.serial.onWrite(kPort, [this, nameAnswer](const Bytes& request) {
-            panel.serial.deliverIn(0.001, kPort,
-                                   request.at(1) == ReadFirmwareId ? kFirmwareAnswer : nameAnswer);
+        sys.serial.onWrite(kPort, [this, nameAnswer](const Bytes& request) {
+            sys.serial.deliverIn(0.001, kPort,
+                                 request.at(1) == ReadFirmwareId ? kFirmwareAnswer : nameAnswer);
         });
     }
 
     std::vector<std::string> writes() const {
         std::vector<std::string> w;
-        for (const std::string& call : panel.serial.log(kPort)) {
+        for (const std::string& call : sys.serial.log(kPort)) {
             if (call.rfind("write ", 0) == 0) {
                 w.push_back(call);
             }
@@ -65,31 +63,31 @@ class Reconnect : public PanelTest {
     }
 
     void loseAndClear() {
-        panel.serial.loseDevice(kPort);
-        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
-        panel.serial.clearRecords(kPort);
+        sys.serial.loseDevice(kPort);
+        op.resetStatusBox("");
+        sys.serial.clearRecords(kPort);
     }
 };
 
 TEST_F(Reconnect, TheSameSensorBringsTheLinkBackWithoutReadingTheParameters) {
     loseAndClear();
-    ASSERT_TRUE(panel.serial.watching(kPort));
+    ASSERT_TRUE(sys.serial.watching(kPort));
     EXPECT_EQ(ctx.link.LinkOk, 0);
     sensorAnswers(kKnownAnswer);
 
-    panel.serial.deviceReturns(kPort);
+    sys.serial.deviceReturns(kPort);
 
-    EXPECT_EQ(panel.statusBox(),
+    EXPECT_EQ(sys.statusBox(),
               "COM4: The same sensor is back (serial number 4711); the link works again.\n\n");
     EXPECT_EQ(ctx.link.LinkOk, 1);
-    EXPECT_TRUE(panel.serial.isOpen(kPort));
-    EXPECT_FALSE(isDimmed(ctx, CONNP_BUTTON_ACCEPT));
+    EXPECT_TRUE(sys.serial.isOpen(kPort));
+    EXPECT_TRUE(op.linkActionsUsable());
     // ReadFirmwareId and ReadSerialNumber, no ReadRam.
     EXPECT_EQ(writes(), (std::vector<std::string>{"write 55 07 00 00 00 00 AA 52",
                                                   "write 55 0F 00 00 00 00 AA F3"}));
     // Gone again, it is watched again.
-    panel.serial.loseDevice(kPort);
-    EXPECT_TRUE(panel.serial.watching(kPort));
+    sys.serial.loseDevice(kPort);
+    EXPECT_TRUE(sys.serial.watching(kPort));
 }
 
 TEST_F(Reconnect, AnotherSensorIsNamedAndNotTaken) {
@@ -107,49 +105,49 @@ TEST_F(Reconnect, AnotherSensorIsNamedAndNotTaken) {
         SCOPED_TRACE(c.language);
         ctx.app.language = c.language;
         InitRS232(ctx);
-        makeLinkWork(ctx);
+        makeLinkWork(ctx, op);
         loseAndClear();
         sensorAnswers(kOtherAnswer);
 
-        panel.serial.deviceReturns(kPort);
+        sys.serial.deviceReturns(kPort);
 
-        EXPECT_EQ(panel.statusBox(), c.expected);
+        EXPECT_EQ(sys.statusBox(), c.expected);
         EXPECT_EQ(ctx.link.LinkOk, 0);
-        EXPECT_FALSE(panel.serial.isOpen(kPort));
-        EXPECT_FALSE(panel.serial.watching(kPort));
+        EXPECT_FALSE(sys.serial.isOpen(kPort));
+        EXPECT_FALSE(sys.serial.watching(kPort));
         EXPECT_EQ(ctx.link.SerialNumber, 4711);
     }
 }
 
 TEST_F(Reconnect, NothingIsWatchedWhenTheSettingIsOffOrNoSensorWasKnown) {
     ctx.app.reconnectSameSensor = false;
-    panel.serial.loseDevice(kPort);
-    EXPECT_FALSE(panel.serial.watching(kPort));
+    sys.serial.loseDevice(kPort);
+    EXPECT_FALSE(sys.serial.watching(kPort));
 
     ctx.app.reconnectSameSensor = true;
     ctx.link.sensorKnown = false;
     InitRS232(ctx);
-    panel.serial.loseDevice(kPort);
-    EXPECT_FALSE(panel.serial.watching(kPort));
+    sys.serial.loseDevice(kPort);
+    EXPECT_FALSE(sys.serial.watching(kPort));
 }
 
 TEST_F(Reconnect, ConnectingOrGoingOfflineEndsTheWatch) {
     loseAndClear();
-    ASSERT_TRUE(panel.serial.watching(kPort));
+    ASSERT_TRUE(sys.serial.watching(kPort));
     CloseSerialLink(ctx);
-    EXPECT_FALSE(panel.serial.watching(kPort));
+    EXPECT_FALSE(sys.serial.watching(kPort));
     EXPECT_EQ(ctx.link.watchedComPort, 0);
 }
 
 TEST_F(Reconnect, APortBackDuringAnOperationIsCheckedAtTheNextLook) {
     loseAndClear();
     ctx.app.operationRunning = true;
-    panel.serial.deviceReturns(kPort);
-    EXPECT_TRUE(panel.serial.watching(kPort));
+    sys.serial.deviceReturns(kPort);
+    EXPECT_TRUE(sys.serial.watching(kPort));
     EXPECT_TRUE(writes().empty());
     ctx.app.operationRunning = false;
     sensorAnswers(kKnownAnswer);
-    panel.serial.deviceReturns(kPort);
+    sys.serial.deviceReturns(kPort);
     EXPECT_EQ(ctx.link.LinkOk, 1);
 }
 

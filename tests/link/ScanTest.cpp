@@ -8,7 +8,7 @@
 #include "link/Scan.h"
 #include "link/SerialLink.h"
 #include "protocol/WireContract.h"
-#include "support/TestPanel.h"
+#include "support/SystemTest.h"
 
 namespace qv::test {
 namespace {
@@ -61,37 +61,37 @@ const ScanCase kCases[] = {
      "Searching the sensor on COM4 ...\nNo sensor answered.\n\n"},
 };
 
-class ScanTest : public PanelTest, public ::testing::WithParamInterface<ScanCase> {};
+class ScanTest : public SystemTest, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(ScanTest, TriesTheRatesHighestFirstAndReportsWhereTheSensorAnswered) {
     const ScanCase& c = GetParam();
     ctx.app.language = c.language;
-    panel.serial.onWrite(kPort, [&](const Bytes& request) {
-        const bool atItsRate = panel.serial.baudRate(kPort) == c.sensorRate;
+    sys.serial.onWrite(kPort, [&](const Bytes& request) {
+        const bool atItsRate = sys.serial.baudRate(kPort) == c.sensorRate;
         if (!atItsRate) {
             if (c.garbageAtOtherRates) {
-                panel.serial.deliverIn(0.001, kPort, {0xFF, 0x00, 0xFE, 0x55, 0x55});
+                sys.serial.deliverIn(0.001, kPort, {0xFF, 0x00, 0xFE, 0x55, 0x55});
             }
             return;
         }
-        panel.serial.deliverIn(0.001, kPort,
-                               request.at(1) == ReadFirmwareId ? kFirmwareAnswer : kNameAnswer);
+        sys.serial.deliverIn(0.001, kPort,
+                             request.at(1) == ReadFirmwareId ? kFirmwareAnswer : kNameAnswer);
     });
-    const double start = panel.clock.now();
+    const double start = sys.clock.now();
 
     const std::optional<ScanHit> hit = ScanSerialPort(ctx, kPort, "");
 
     std::vector<std::string> opens;
-    for (const std::string& call : panel.serial.log(kPort)) {
+    for (const std::string& call : sys.serial.log(kPort)) {
         if (call.rfind("open ", 0) == 0) {
             opens.push_back(call);
         }
     }
     EXPECT_EQ(opens, c.opens);
-    EXPECT_EQ(panel.statusBox(), c.report);
-    EXPECT_FALSE(panel.serial.isOpen(kPort));
+    EXPECT_EQ(sys.statusBox(), c.report);
+    EXPECT_FALSE(sys.serial.isOpen(kPort));
     // Every rate tried without an answer costs a fitted wait, not the 3.0 s of an exchange.
-    EXPECT_LT(panel.clock.now() - start, 2.0);
+    EXPECT_LT(sys.clock.now() - start, 2.0);
     ASSERT_EQ(hit.has_value(), c.sensorRate != 0);
     if (hit) {
         EXPECT_EQ(hit->rate, c.sensorRate);
@@ -105,11 +105,11 @@ TEST_P(ScanTest, TriesTheRatesHighestFirstAndReportsWhereTheSensorAnswered) {
 INSTANTIATE_TEST_SUITE_P(Rates, ScanTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PanelTest, AScanOfAPortThatDoesNotOpenSaysSoAndTriesNoFurther) {
+TEST_F(SystemTest, AScanOfAPortThatDoesNotOpenSaysSoAndTriesNoFurther) {
     ctx.app.language = LANGUAGE_ENGLISH;
-    panel.serial.setOpenResult(kPort, SERIAL_NO_PORT_FOUND);
+    sys.serial.setOpenResult(kPort, SERIAL_NO_PORT_FOUND);
     EXPECT_FALSE(ScanSerialPort(ctx, kPort, "").has_value());
-    EXPECT_EQ(panel.statusBox(), "Searching the sensor on COM4 ...\nNo serial port found\n\n");
+    EXPECT_EQ(sys.statusBox(), "Searching the sensor on COM4 ...\nNo serial port found\n\n");
 }
 
 struct WaitCase {

@@ -7,23 +7,22 @@
 #include <vector>
 
 #include "link/SerialLink.h"
-#include "support/LinkReports.h"
-#include "support/TestPanel.h"
+#include "support/LinkReportTexts.h"
+#include "support/SystemTest.h"
 
 namespace qv::test {
 namespace {
 
-class SerialLink : public PanelTest {
+class SerialLink : public SystemTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
         ctx.linkSettings.comPort = 4;
-        makeLinkWork(ctx);
+        makeLinkWork(ctx, op);
     }
 
     void expectReported(const std::string& text) {
-        EXPECT_EQ(panel.statusBox(), text + "\n\n");
-        expectLinkErrorReport(ctx, text);
+        EXPECT_EQ(sys.statusBox(), text + "\n\n");
+        expectLinkErrorReport(ctx, op, text);
     }
 };
 
@@ -51,30 +50,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SerialLink, OpensWithTheFixedConfigurationAndEmptiesBothQueues) {
     ctx.linkSettings.baudIndex = 2;
-    panel.serial.pushInput(4, {0x01, 0x02});
+    sys.serial.pushInput(4, {0x01, 0x02});
     InitRS232(ctx);
     EXPECT_EQ(ctx.link.LinkOpenResult, 0);
-    EXPECT_EQ(panel.serial.log(4),
+    EXPECT_EQ(sys.serial.log(4),
               (std::vector<std::string>{"open 38400", "setComTime 2.0", "flushInQ", "flushOutQ",
                                         "setCTSMode 0"}));
-    EXPECT_EQ(panel.serial.inputLength(4), 0);
-    EXPECT_EQ(panel.statusBox(), "");
+    EXPECT_EQ(sys.serial.inputLength(4), 0);
+    EXPECT_EQ(sys.statusBox(), "");
     EXPECT_EQ(ctx.link.LinkOk, 1);
 }
 
 TEST_F(SerialLink, IndexBeyondTheTableOpensAt115200) {
     ctx.linkSettings.baudIndex = 8;
     InitRS232(ctx);
-    EXPECT_EQ(panel.serial.baudRate(4), 115200);
+    EXPECT_EQ(sys.serial.baudRate(4), 115200);
 }
 
 TEST_F(SerialLink, OpenAgainClosesFirst) {
     InitRS232(ctx);
-    panel.serial.clearRecords(4);
+    sys.serial.clearRecords(4);
     InitRS232(ctx);
-    ASSERT_FALSE(panel.serial.log(4).empty());
-    EXPECT_EQ(panel.serial.log(4).front(), "close");
-    EXPECT_TRUE(panel.serial.isOpen(4));
+    ASSERT_FALSE(sys.serial.log(4).empty());
+    EXPECT_EQ(sys.serial.log(4).front(), "close");
+    EXPECT_TRUE(sys.serial.isOpen(4));
 }
 
 struct OpenErrorCase {
@@ -92,16 +91,16 @@ class SerialOpenError : public SerialLink, public testing::WithParamInterface<Op
 TEST_P(SerialOpenError, IsReportedInBothLanguages) {
     for (int language : {LANGUAGE_GERMAN, LANGUAGE_ENGLISH}) {
         SCOPED_TRACE(language);
-        makeLinkWork(ctx);
-        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
-        panel.serial.clearRecords(4);
+        makeLinkWork(ctx, op);
+        op.resetStatusBox("");
+        sys.serial.clearRecords(4);
         ctx.app.language = language;
-        panel.serial.setOpenResult(4, GetParam().code);
+        sys.serial.setOpenResult(4, GetParam().code);
         InitRS232(ctx);
         EXPECT_EQ(ctx.link.LinkOpenResult, GetParam().code);
         expectReported(language == LANGUAGE_GERMAN ? GetParam().german : GetParam().english);
         // A port that did not open is not configured.
-        EXPECT_EQ(panel.serial.log(4), (std::vector<std::string>{"open 115200"}));
+        EXPECT_EQ(sys.serial.log(4), (std::vector<std::string>{"open 115200"}));
     }
 }
 
@@ -134,17 +133,17 @@ TEST_F(SerialLink, ARefusedPortNamesTheDialoutGroup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        op.resetStatusBox("");
         ctx.app.language = c.language;
-        panel.serial.setOpenResult(4, SERIAL_CANNOT_OPEN);
-        panel.serial.setOpenDenied(4, true);
+        sys.serial.setOpenResult(4, SERIAL_CANNOT_OPEN);
+        sys.serial.setOpenDenied(4, true);
         InitRS232(ctx);
         EXPECT_EQ(ctx.link.LinkOpenResult, SERIAL_CANNOT_OPEN);
         expectReported(c.expected);
     }
-    panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
+    op.resetStatusBox("");
     ctx.app.language = LANGUAGE_ENGLISH;
-    panel.serial.setOpenDenied(4, false);
+    sys.serial.setOpenDenied(4, false);
     InitRS232(ctx);
     expectReported("Cannot open port");
 }
@@ -160,14 +159,14 @@ TEST_F(SerialLink, ADeviceLostWhileIdleIsReportedAtOnceAndThePortClosed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         ctx.app.language = c.language;
-        makeLinkWork(ctx);
+        makeLinkWork(ctx, op);
         InitRS232(ctx);
         ASSERT_EQ(ctx.link.LinkOpenResult, 0);
-        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
-        panel.serial.loseDevice(4);
+        op.resetStatusBox("");
+        sys.serial.loseDevice(4);
         expectReported(c.expected);
         EXPECT_EQ(ctx.link.openComPort, 0);
-        EXPECT_EQ(panel.serial.log(4).back(), "lost");
+        EXPECT_EQ(sys.serial.log(4).back(), "lost");
     }
 }
 
@@ -175,10 +174,10 @@ TEST_F(SerialLink, ALossARunningExchangeWillReportOrOfAnotherPortIsLeftAlone) {
     InitRS232(ctx);
     ASSERT_EQ(ctx.link.LinkOpenResult, 0);
     ctx.proto.exchangeRunning = true;
-    panel.serial.loseDevice(4);
+    sys.serial.loseDevice(4);
     ctx.proto.exchangeRunning = false;
     SerialDeviceLost(ctx, 5);
-    EXPECT_EQ(panel.statusBox(), "");
+    EXPECT_EQ(sys.statusBox(), "");
     EXPECT_EQ(ctx.link.LinkOk, 1);
     EXPECT_EQ(ctx.link.openComPort, 4);
 }
@@ -187,9 +186,9 @@ TEST_F(SerialLink, AClosedLinkHearsNoMoreOfItsDevice) {
     InitRS232(ctx);
     ASSERT_EQ(ctx.link.LinkOpenResult, 0);
     CloseSerialLink(ctx);
-    ASSERT_EQ(panel.serial.openComConfig(4, "", 115200, PARITY_NONE, 8, 1, 1024, 1024), 0);
-    panel.serial.loseDevice(4);
-    EXPECT_EQ(panel.statusBox(), "");
+    ASSERT_EQ(sys.serial.openComConfig(4, "", 115200, PARITY_NONE, 8, 1, 1024, 1024), 0);
+    sys.serial.loseDevice(4);
+    EXPECT_EQ(sys.statusBox(), "");
     EXPECT_EQ(ctx.link.LinkOk, 1);
 }
 
@@ -204,14 +203,14 @@ void PrintTo(const ListingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PortListing : public PanelTest, public testing::WithParamInterface<ListingCase> {};
+class PortListing : public SystemTest, public testing::WithParamInterface<ListingCase> {};
 
 TEST_P(PortListing, AppendsHeadingPortsAndEmptyLine) {
-    panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "before\n");
+    op.resetStatusBox("before\n");
     ctx.app.language = GetParam().language;
-    panel.serial.setPresentPorts(GetParam().present);
+    sys.serial.setPresentPorts(GetParam().present);
     ListComPorts(ctx);
-    EXPECT_EQ(panel.statusBox(), std::string("before\n") + GetParam().expected);
+    EXPECT_EQ(sys.statusBox(), std::string("before\n") + GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialLink, ListingTouchesNoPort) {
-    panel.serial.setPresentPorts({1});
+    sys.serial.setPresentPorts({1});
     ListComPorts(ctx);
-    EXPECT_TRUE(panel.serial.log(4).empty());
+    EXPECT_TRUE(sys.serial.log(4).empty());
     EXPECT_EQ(ctx.link.LinkOk, 1);
 }
 

@@ -10,18 +10,17 @@
 #include <vector>
 
 #include "link/TcpLink.h"
-#include "support/LinkReports.h"
-#include "support/TestPanel.h"
+#include "support/LinkReportTexts.h"
+#include "support/SystemTest.h"
 
 namespace qv::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class TcpLink : public PanelTest {
+class TcpLink : public SystemTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
         ctx.linkSettings.serverName = "sensor.local";
         ctx.linkSettings.tcpPort = 5017;
         makeLinkWork();
@@ -29,17 +28,17 @@ class TcpLink : public PanelTest {
 
     // A working link with an empty status box, so that a report's every effect shows.
     void makeLinkWork() {
-        qv::test::makeLinkWork(ctx);
-        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, "");
+        qv::test::makeLinkWork(ctx, op);
+        op.resetStatusBox("");
     }
 
     void expectReported(const std::string& text) {
-        EXPECT_EQ(panel.statusBox(), text + "\n\n");
-        expectLinkErrorReport(ctx, text);
+        EXPECT_EQ(sys.statusBox(), text + "\n\n");
+        expectLinkErrorReport(ctx, op, text);
     }
 
     void connect() {
-        panel.tcp.setNextHandle(7);
+        sys.tcp.setNextHandle(7);
         ctx.linkSettings.protocol = LINK_TCPIP;
         InitTCP_IP(ctx);
         ASSERT_EQ(ctx.link.tcpConnected, 1);
@@ -49,9 +48,9 @@ class TcpLink : public PanelTest {
     int rxCount() { return dynamic_cast<qv::TcpLink&>(*ctx.openLink).RxCount(); }
 
     void runFor(double seconds) {
-        const double end = panel.clock.now() + seconds;
-        while (panel.clock.now() < end) {
-            panel.events.waitForEvents(end - panel.clock.now());
+        const double end = sys.clock.now() + seconds;
+        while (sys.clock.now() < end) {
+            sys.events.waitForEvents(end - sys.clock.now());
         }
     }
 };
@@ -60,26 +59,26 @@ TEST_F(TcpLink, ConnectsToTheServerWithTheBusyCursorShown) {
     connect();
     EXPECT_EQ(ctx.link.LinkOpenResult, 0);
     EXPECT_EQ(ctx.link.tcpHandle, 7u);
-    ASSERT_EQ(panel.tcp.connects().size(), 1u);
-    EXPECT_EQ(panel.tcp.connects()[0].host, "sensor.local");
-    EXPECT_EQ(panel.tcp.connects()[0].port, 5017);
-    EXPECT_EQ(panel.tcp.connects()[0].timeoutMs, 5000);
-    EXPECT_EQ(panel.popups.waitCursorChanges(), (std::vector<bool>{true, false}));
-    EXPECT_EQ(panel.statusBox(), "");
+    ASSERT_EQ(sys.tcp.connects().size(), 1u);
+    EXPECT_EQ(sys.tcp.connects()[0].host, "sensor.local");
+    EXPECT_EQ(sys.tcp.connects()[0].port, 5017);
+    EXPECT_EQ(sys.tcp.connects()[0].timeoutMs, 5000);
+    EXPECT_EQ(op.busyChanges(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(sys.statusBox(), "");
     EXPECT_EQ(ctx.link.LinkOk, 1);
 }
 
 TEST_F(TcpLink, ConnectingAgainEndsTheOpenConversationFirst) {
     connect();
     InitTCP_IP(ctx);
-    EXPECT_EQ(panel.tcp.disconnectCalls(), 1);
-    EXPECT_EQ(panel.tcp.connects().size(), 2u);
+    EXPECT_EQ(sys.tcp.disconnectCalls(), 1);
+    EXPECT_EQ(sys.tcp.connects().size(), 2u);
     EXPECT_EQ(ctx.link.tcpConnected, 1);
 }
 
 TEST_F(TcpLink, FirstConnectEndsNothing) {
     connect();
-    EXPECT_EQ(panel.tcp.disconnectCalls(), 0);
+    EXPECT_EQ(sys.tcp.disconnectCalls(), 0);
 }
 
 struct ConnectErrorCase {
@@ -100,14 +99,14 @@ TEST_P(TcpConnectError, IsReportedInBothLanguages) {
         makeLinkWork();
         ctx.app.language = language;
         ctx.link.tcpConnected = 0;
-        panel.tcp.setConnectResult(GetParam().code);
+        sys.tcp.setConnectResult(GetParam().code);
         InitTCP_IP(ctx);
         EXPECT_EQ(ctx.link.LinkOpenResult, GetParam().code);
         EXPECT_EQ(ctx.link.tcpConnected, 0);
         expectReported(language == LANGUAGE_GERMAN ? GetParam().german : GetParam().english);
     }
     // The cursor is back to normal after every attempt.
-    EXPECT_EQ(panel.popups.waitCursorChanges(), (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(op.busyChanges(), (std::vector<bool>{true, false, true, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,42 +146,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TcpLink, ArrivingPiecesAreAppendedAtRxCount) {
     connect();
-    panel.tcp.deliverIn(0.1, {0x55, 0x03, 0x00});
-    panel.tcp.deliverIn(0.2, {0x00, 0x02, 0x00, 0xAB, 0xCD, 0x11, 0x22});
+    sys.tcp.deliverIn(0.1, {0x55, 0x03, 0x00});
+    sys.tcp.deliverIn(0.2, {0x00, 0x02, 0x00, 0xAB, 0xCD, 0x11, 0x22});
     runFor(0.5);
     EXPECT_EQ(rxCount(), 10);
     const Bytes stored(ctx.proto.ResponseBuffer.begin(), ctx.proto.ResponseBuffer.begin() + 10);
     EXPECT_EQ(stored, (Bytes{0x55, 0x03, 0x00, 0x00, 0x02, 0x00, 0xAB, 0xCD, 0x11, 0x22}));
-    for (const auto& read : panel.tcp.reads()) {
+    for (const auto& read : sys.tcp.reads()) {
         EXPECT_EQ(read.timeoutMs, 5000);
     }
 }
 
 TEST_F(TcpLink, NothingIsStoredPastTheBufferEnd) {
     connect();
-    panel.tcp.deliverIn(0.05, Bytes(kFrameBufferSize - 3, 0xEE));
+    sys.tcp.deliverIn(0.05, Bytes(kFrameBufferSize - 3, 0xEE));
     runFor(0.06);
     ASSERT_EQ(rxCount(), kFrameBufferSize - 3);
-    const std::size_t readsBefore = panel.tcp.reads().size();
-    panel.tcp.deliverIn(0.1, {1, 2, 3, 4, 5, 6});
+    const std::size_t readsBefore = sys.tcp.reads().size();
+    sys.tcp.deliverIn(0.1, {1, 2, 3, 4, 5, 6});
     runFor(0.5);
     EXPECT_EQ(rxCount(), kFrameBufferSize);
     EXPECT_EQ(ctx.proto.ResponseBuffer[kFrameBufferSize - 3], 1);
     EXPECT_EQ(ctx.proto.ResponseBuffer[kFrameBufferSize - 1], 3);
-    ASSERT_GT(panel.tcp.reads().size(), readsBefore);
-    EXPECT_EQ(panel.tcp.reads()[readsBefore].capacity, 3);
+    ASSERT_GT(sys.tcp.reads().size(), readsBefore);
+    EXPECT_EQ(sys.tcp.reads()[readsBefore].capacity, 3);
 }
 
 TEST_F(TcpLink, FailedReadLeavesTheCountAlone) {
     connect();
-    panel.tcp.deliverIn(0.05, Bytes(5, 0x11));
+    sys.tcp.deliverIn(0.05, Bytes(5, 0x11));
     runFor(0.06);
     ASSERT_EQ(rxCount(), 5);
-    panel.tcp.failNextRead(TCP_READ_FAILED);
-    panel.tcp.deliverIn(0.1, {1, 2});
+    sys.tcp.failNextRead(TCP_READ_FAILED);
+    sys.tcp.deliverIn(0.1, {1, 2});
     runFor(0.5);
     EXPECT_EQ(rxCount(), 5);
-    EXPECT_EQ(panel.statusBox(), "");
+    EXPECT_EQ(sys.statusBox(), "");
 }
 
 TEST_F(TcpLink, ServerCloseIsReportedAndEndsTheConversation) {
@@ -191,7 +190,7 @@ TEST_F(TcpLink, ServerCloseIsReportedAndEndsTheConversation) {
         makeLinkWork();
         ctx.app.language = language;
         connect();
-        panel.tcp.disconnectAt(panel.clock.now() + 0.1);
+        sys.tcp.disconnectAt(sys.clock.now() + 0.1);
         runFor(0.5);
         expectReported(language == LANGUAGE_GERMAN ? "Server hat Verbindung beendet!"
                                                    : "Server has closed connection!");
@@ -204,8 +203,8 @@ TEST_F(TcpLink, HandlerIgnoresOtherEvents) {
     connect();
     EXPECT_EQ(ClientTCPCB(ctx, 7, TCP_CONNECT, 0), 0);
     EXPECT_EQ(ctx.link.tcpConnected, 1);
-    EXPECT_EQ(panel.statusBox(), "");
-    EXPECT_TRUE(panel.tcp.reads().empty());
+    EXPECT_EQ(sys.statusBox(), "");
+    EXPECT_TRUE(sys.tcp.reads().empty());
 }
 
 struct PortTextCase {

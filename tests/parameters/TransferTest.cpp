@@ -3,15 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <vector>
 
+#include "link/OpenLink.h"
 #include "parameters/Transfer.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
-#include "link/OpenLink.h"
-#include "support/LinkReports.h"
+#include "support/LinkReportTexts.h"
 #include "support/QueuedReplyTest.h"
-#include "ui/PanelMapping.h"
 
 namespace qv {
 namespace {
@@ -40,41 +41,31 @@ const Bytes kReadRamLong = {0x55, 0x02, 0x00, 0x00, 0x0C, 0x00, 0x0B, 0xF3, 0x00
 
 class TransferTest : public test::QueuedReplyTest {
   protected:
-    void showOnPage(const ParameterSet& set) {
-        ctx.parameterSet = set;
-        ShowParameterSet(ctx);
+    std::optional<std::uint16_t> write(const ParameterSet& set, MemoryTarget to) {
+        return WriteParameterSet(ctx, UseLink(ctx), set, to);
     }
-    bool linkButtonsDimmed() const {
-        return panel.dimmed(ctx.panel.connectionPage, CONNP_BUTTON_ACCEPT) &&
-               panel.dimmed(ctx.panel.connectionPage, CONNP_BUTTON_CHANGE_BAUDRATE) &&
-               panel.dimmed(ctx.panel.connectionPage, CONNP_BUTTON_GEN_HW_INFO_FILE);
-    }
+    bool get(MemoryTarget from) { return GetPara(ctx, UseLink(ctx), from); }
 };
 
 TEST_F(TransferTest, WorkedExampleGoesOutAsItsSixteenBytes) {
-    showOnPage(ParameterSet{1, 500, 100, 0x1F});
     answer(WriteRam, kWriteRamAccepted);
-    SendPara(ctx);
+    EXPECT_EQ(write(ParameterSet{1, 500, 100, 0x1F}, MemoryTarget::Ram), std::uint16_t{0});
     EXPECT_EQ(requests(), (std::vector<Bytes>{kWriteRamRequest}));
-    EXPECT_EQ(panel.statusBox(), "");
+    EXPECT_EQ(op.statusBox(), "");
     EXPECT_EQ(ctx.link.LinkOk, 1);
 }
 
-TEST_F(TransferTest, SendTakesWhatThePageShowsNotWhatTheSetHeld) {
-    showOnPage(ParameterSet{1, 500, 100, 0x1F});
+TEST_F(TransferTest, WriteSendsTheSetItIsGivenNotTheOneTheContextHolds) {
     ctx.parameterSet = ParameterSet{2, 9, 9, 0x0100};
     answer(WriteRam, kWriteRamAccepted);
-    SendPara(ctx);
+    (void)write(ParameterSet{1, 500, 100, 0x1F}, MemoryTarget::Ram);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kWriteRamRequest}));
-    EXPECT_EQ(ctx.parameterSet.outs, 0x1F);
 }
 
 TEST_F(TransferTest, EepromTargetStoresAfterAnAcceptedWrite) {
-    ctx.memoryTarget = MemoryTarget::Eeprom;
-    showOnPage(ParameterSet{1, 500, 100, 0x1F});
     answer(WriteRam, kWriteRamAccepted);
     answer(StoreEeprom, kStoreEepromDone);
-    SendPara(ctx);
+    EXPECT_EQ(write(ParameterSet{1, 500, 100, 0x1F}, MemoryTarget::Eeprom), std::uint16_t{0});
     EXPECT_EQ(requests(), (std::vector<Bytes>{kWriteRamRequest, kStoreEepromRequest}));
     EXPECT_EQ(ctx.link.LinkOk, 1);
 }
@@ -83,6 +74,7 @@ struct PlausibilityCase {
     const char* name;
     Bytes reply;
     Language language;
+    std::uint16_t count;
     const char* report;
 };
 
@@ -96,106 +88,110 @@ class WritePlausibilityTest : public TransferTest,
 TEST_P(WritePlausibilityTest, ReportIsALinkErrorAndTheEepromIsStillStored) {
     const PlausibilityCase& c = GetParam();
     ctx.app.language = c.language;
-    ctx.memoryTarget = MemoryTarget::Eeprom;
-    showOnPage(ParameterSet{1, 500, 100, 0x1F});
     answer(WriteRam, c.reply);
     answer(StoreEeprom, kStoreEepromDone);
-    SendPara(ctx);
+    EXPECT_EQ(write(ParameterSet{1, 500, 100, 0x1F}, MemoryTarget::Eeprom), c.count);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kWriteRamRequest, kStoreEepromRequest}));
-    EXPECT_EQ(panel.statusBox(), c.report);
+    EXPECT_EQ(op.statusBox(), c.report);
     EXPECT_EQ(ctx.link.LinkOk, 0);
-    EXPECT_TRUE(linkButtonsDimmed());
-    EXPECT_EQ(panel.activePage(), CONNECTION_PAGE_INDEX);
+    EXPECT_FALSE(op.linkActionsUsable());
+    EXPECT_TRUE(op.statusInFront());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, WritePlausibilityTest,
     ::testing::Values(
-        PlausibilityCase{"ThreeEnglish", kWriteRamThreeReset, LANGUAGE_ENGLISH,
+        PlausibilityCase{"ThreeEnglish", kWriteRamThreeReset, LANGUAGE_ENGLISH, 3,
                          "Message!\n3 Parameter in RAM did not pass plausibility check and were "
                          "set to default value!\n\n"},
-        PlausibilityCase{"ThreeGerman", kWriteRamThreeReset, LANGUAGE_GERMAN,
+        PlausibilityCase{"ThreeGerman", kWriteRamThreeReset, LANGUAGE_GERMAN, 3,
                          "Info!\n3 Plausibilitaets-Check der Parameter im RAM fehlgeschlagen, "
                          "wurden auf Voreinstellung gesetzt!\n\n"},
-        PlausibilityCase{"LargestCountIsUnsigned", kWriteRamAllReset, LANGUAGE_ENGLISH,
+        PlausibilityCase{"LargestCountIsUnsigned", kWriteRamAllReset, LANGUAGE_ENGLISH, 65535,
                          "Message!\n65535 Parameter in RAM did not pass plausibility check and "
                          "were set to default value!\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, FailedWriteSendsNoStore) {
-    ctx.memoryTarget = MemoryTarget::Eeprom;
-    showOnPage(ParameterSet{1, 500, 100, 0x1F});
-    SendPara(ctx);  // the sensor stays silent
+    // the sensor stays silent
+    EXPECT_EQ(write(ParameterSet{1, 500, 100, 0x1F}, MemoryTarget::Eeprom), std::nullopt);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kWriteRamRequest}));
     EXPECT_EQ(ctx.link.LinkOk, 0);
-    EXPECT_EQ(panel.statusBox().rfind("TIMEOUT! ", 0), 0u);
+    EXPECT_EQ(op.statusBox().rfind("TIMEOUT! ", 0), 0u);
 }
 
 TEST_F(TransferTest, GetFromRamShowsTheSensorsSet) {
-    showOnPage(ParameterSet{0, 1, 1, 0});
     answer(ReadRam, kReadRamFull);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    EXPECT_TRUE(get(MemoryTarget::Ram));
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
-    const int page = ctx.panel.parameterPage;
-    EXPECT_EQ(ctx.ui.value(page, PARAP_EDIT_CTRL_MODE), 1);
-    EXPECT_EQ(ctx.ui.value(page, PARAP_NUMKNOB_ON_TIME), 500);
-    EXPECT_EQ(ctx.ui.value(page, PARAP_NUMKNOB_OFF_TIME), 100);
-    EXPECT_EQ(ctx.ui.value(page, PARAP_TGBTN_OUT5), 0x10);
-    EXPECT_FALSE(ctx.ui.dimmed(page, PARAP_NUMKNOB_ON_TIME));
-    EXPECT_EQ(panel.activePage(), PARAMETER_PAGE_INDEX);
+    ASSERT_TRUE(op.shownParameters().has_value());
+    const ParameterSet& shown = *op.shownParameters();
+    EXPECT_EQ(shown.controlMode, 1);
+    EXPECT_EQ(shown.onTime, 500);
+    EXPECT_EQ(shown.offTime, 100);
+    EXPECT_EQ(shown.outs & 0x10, 0x10);
+    EXPECT_EQ(op.parametersShownCount(), 1);
+    EXPECT_FALSE(op.statusInFront());
 }
 
 TEST_F(TransferTest, FileTargetReadsRamOnly) {
-    ctx.memoryTarget = MemoryTarget::File;
     answer(ReadRam, kReadRamFull);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)get(MemoryTarget::File);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
 }
 
 TEST_F(TransferTest, EepromLoadReportIsAppendedAndTheReadGoesOn) {
-    ctx.memoryTarget = MemoryTarget::Eeprom;
     answer(LoadEeprom, kLoadEepromOneReset);
     answer(ReadRam, kReadRamFull);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    EXPECT_TRUE(get(MemoryTarget::Eeprom));
     EXPECT_EQ(requests(), (std::vector<Bytes>{kLoadEepromRequest, kReadRamRequest}));
-    EXPECT_EQ(panel.statusBox(),
+    EXPECT_EQ(op.statusBox(),
               "Message!\n1 Parameter from EEPROM did not pass plausibility check and were set "
               "to default value!\n\n");
-    EXPECT_EQ(panel.activePage(), CONNECTION_PAGE_INDEX);
+    EXPECT_TRUE(op.statusInFront());
     EXPECT_EQ(ctx.link.LinkOk, 1);
-    EXPECT_FALSE(linkButtonsDimmed());
+    EXPECT_TRUE(op.linkActionsUsable());
     EXPECT_EQ(ctx.parameterSet.onTime, 500);
-    EXPECT_EQ(ctx.ui.value(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME), 500);
+    ASSERT_TRUE(op.shownParameters().has_value());
+    EXPECT_EQ(op.shownParameters()->onTime, 500);
+}
+
+TEST_F(TransferTest, ReadReportsTheEepromResetsWithoutShowing) {
+    answer(LoadEeprom, kLoadEepromOneReset);
+    answer(ReadRam, kReadRamFull);
+    const auto read = ReadParameterSet(ctx, UseLink(ctx), MemoryTarget::Eeprom);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->reset, 1);
+    EXPECT_EQ(read->set.onTime, 500);
+    EXPECT_EQ(op.parametersShownCount(), 0);
 }
 
 TEST_F(TransferTest, FailedEepromLoadReadsNothingAndChangesNothing) {
-    ctx.memoryTarget = MemoryTarget::Eeprom;
-    showOnPage(ParameterSet{2, 42, 43, 0x05});
+    ctx.parameterSet = ParameterSet{2, 42, 43, 0x05};
     answer(ReadRam, kReadRamFull);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);  // LoadEeprom is not answered
+    EXPECT_FALSE(get(MemoryTarget::Eeprom));  // LoadEeprom is not answered
     EXPECT_EQ(requests(), (std::vector<Bytes>{kLoadEepromRequest}));
     EXPECT_EQ(ctx.parameterSet.onTime, 42);
-    EXPECT_EQ(ctx.ui.value(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME), 42);
+    EXPECT_EQ(op.parametersShownCount(), 0);
     EXPECT_EQ(ctx.link.LinkOk, 0);
 }
 
 TEST_F(TransferTest, ShortReadRamBlockReadsMissingBytesAsZeroAndALongOneIsCut) {
     answer(ReadRam, kReadRamShort);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)get(MemoryTarget::Ram);
     EXPECT_EQ(ctx.parameterSet.controlMode, 2);
     EXPECT_EQ(ctx.parameterSet.onTime, 300);
     EXPECT_EQ(ctx.parameterSet.offTime, 0);
     EXPECT_EQ(ctx.parameterSet.outs, 0);
 
     answer(ReadRam, kReadRamLong);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)get(MemoryTarget::Ram);
     EXPECT_EQ(ctx.parameterSet.controlMode, 0);
     EXPECT_EQ(ctx.parameterSet.onTime, 1000);
     EXPECT_EQ(ctx.parameterSet.offTime, 10);
     EXPECT_EQ(ctx.parameterSet.outs, 0x0121);
-    EXPECT_TRUE(ctx.ui.dimmed(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME));
-    EXPECT_NE(ctx.ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT1), 0);
-    EXPECT_EQ(ctx.ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT2), 0);
+    ASSERT_TRUE(op.shownParameters().has_value());
+    EXPECT_EQ(op.shownParameters()->outs, 0x0121);
 }
 
 TEST(ParameterPayload, EncodesLowByteFirst) {

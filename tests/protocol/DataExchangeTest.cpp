@@ -142,8 +142,7 @@ TEST_P(ExchangeFailureTest, EndsInItsOneReport) {
         deliver(d.at, d.bytes);
     }
     if (c.statusBitsAt) {
-        panel.events.schedule(t0 + *c.statusBitsAt,
-                              [this] { panel.serial.setComStat(kPort, 0x04); });
+        sys.events.schedule(t0 + *c.statusBitsAt, [this] { sys.serial.setComStat(kPort, 0x04); });
     }
 
     EXPECT_EQ(exchangeReadRam(), -1);
@@ -198,12 +197,11 @@ TEST_P(HeaderOnlyReplyTest, CompletesAfterTheHeader) {
 
     EXPECT_EQ(fields(ctx.proto.ResponseHeader), fields(c.header));
     expectNoReport();
-    EXPECT_DOUBLE_EQ(panel.clock.now(), t0 + 0.5);
+    EXPECT_DOUBLE_EQ(sys.clock.now(), t0 + 0.5);
     if (link == LINK_RS232) {
-        EXPECT_EQ(
-            panel.serial.log(kPort),
-            (std::vector<std::string>{"flushInQ", "flushOutQ", "write 55 02 00 00 00 00 AA B9",
-                                      "getComStat", "read 8"}));
+        EXPECT_EQ(sys.serial.log(kPort), (std::vector<std::string>{"flushInQ", "flushOutQ",
+                                                                   "write 55 02 00 00 00 00 AA B9",
+                                                                   "getComStat", "read 8"}));
     }
 }
 
@@ -230,7 +228,7 @@ TEST_P(DataReplyTest, DataFollowTheHeaderInTheResponseBuffer) {
     EXPECT_EQ(rx[16], 0);
     EXPECT_EQ(fields(ctx.proto.ResponseHeader), fields(kRamFields));
     expectNoReport();
-    EXPECT_DOUBLE_EQ(panel.clock.now(), t0 + 1.2);
+    EXPECT_DOUBLE_EQ(sys.clock.now(), t0 + 1.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DataReplyTest, ::testing::Values(LINK_RS232, LINK_TCPIP),
@@ -243,12 +241,12 @@ using SerialExchangeTest = LinkTest;
 TEST_F(SerialExchangeTest, StaleBytesAreDiscardedBeforeTheRequest) {
     useLink(LINK_RS232);
     // The end of an earlier answer that would read as an error reply.
-    panel.serial.pushInput(kPort, {0x55, 0x00, 0x01, 0x00, 0x00, 0x00, 0xAA, 0x1A});
+    sys.serial.pushInput(kPort, {0x55, 0x00, 0x01, 0x00, 0x00, 0x00, 0xAA, 0x1A});
     deliver(0.5, concat(kRamHeader, kRamData));
 
     EXPECT_EQ(exchange(FillTxBuf(ReadFirmwareId, 0)), 1);
 
-    EXPECT_EQ(panel.serial.log(kPort),
+    EXPECT_EQ(sys.serial.log(kPort),
               (std::vector<std::string>{"flushInQ", "flushOutQ", "write 55 07 00 00 00 00 AA 52",
                                         "getComStat", "read 8", "getComStat", "read 8"}));
     EXPECT_EQ(fields(ctx.proto.ResponseHeader), fields(kRamFields));
@@ -261,7 +259,7 @@ TEST_F(SerialExchangeTest, HeaderInTwoPiecesWithinTheWaitIsOneHeader) {
     deliver(2.9, {0x00, 0x00, 0x5A, 0x5E});
     // The window stays usable while the exchange waits.
     bool operatorClickHandled = false;
-    panel.events.schedule(t0 + 1.0, [&] { operatorClickHandled = true; });
+    sys.events.schedule(t0 + 1.0, [&] { operatorClickHandled = true; });
 
     EXPECT_EQ(exchangeReadRam(), 1);
 
@@ -272,12 +270,12 @@ TEST_F(SerialExchangeTest, HeaderInTwoPiecesWithinTheWaitIsOneHeader) {
 
 TEST_F(SerialExchangeTest, NegativeStatusIsNoErrorBits) {
     useLink(LINK_RS232);
-    panel.serial.setComStat(kPort, SERIAL_IO_ERROR);
+    sys.serial.setComStat(kPort, SERIAL_IO_ERROR);
     deliver(0.5, concat(kRamHeader, kRamData));
 
     EXPECT_EQ(exchangeReadRam(), 1);
 
-    EXPECT_EQ(panel.serial.log(kPort).at(3), "getComStat");
+    EXPECT_EQ(sys.serial.log(kPort).at(3), "getComStat");
     expectNoReport();
 }
 
@@ -297,7 +295,7 @@ TEST_F(SerialExchangeTest, SilentSensorIsReportedAfterTheWaitAndTheReadTimeOut) 
     EXPECT_EQ(exchangeReadRam(), -1);
 
     // 3.0 s of waiting, then the read of the header blocks for the port's 2.0 s.
-    EXPECT_NEAR(panel.clock.now() - t0, 5.0, 0.01);
+    EXPECT_NEAR(sys.clock.now() - t0, 5.0, 0.01);
     expectReport(kTimeoutReport.english);
 }
 
@@ -307,8 +305,8 @@ TEST_F(SerialExchangeTest, OverLongHeaderReadsNoData) {
 
     EXPECT_EQ(exchangeReadRam(), -1);
 
-    EXPECT_EQ(panel.serial.log(kPort).back(), "read 8");
-    EXPECT_EQ(panel.serial.inputLength(kPort), 2100);
+    EXPECT_EQ(sys.serial.log(kPort).back(), "read 8");
+    EXPECT_EQ(sys.serial.inputLength(kPort), 2100);
     expectReport(kInvalidHeaderReport.english);
 }
 
@@ -319,10 +317,10 @@ TEST_F(TcpExchangeTest, RequestIsWrittenWithItsTimeLimit) {
     deliver(0.5, kEmptyReply);
     EXPECT_EQ(exchange(FillTxBuf(SetBaudrate, 4)), 1);
 
-    ASSERT_EQ(panel.tcp.writes().size(), 1u);
-    EXPECT_EQ(panel.tcp.writes()[0].bytes, (Bytes{0x55, 0xBE, 0x04, 0x00, 0x00, 0x00, 0xAA, 0xDC}));
-    EXPECT_EQ(panel.tcp.writes()[0].timeoutMs, 2000);
-    EXPECT_EQ(panel.tcp.reads().at(0).timeoutMs, 5000);
+    ASSERT_EQ(sys.tcp.writes().size(), 1u);
+    EXPECT_EQ(sys.tcp.writes()[0].bytes, (Bytes{0x55, 0xBE, 0x04, 0x00, 0x00, 0x00, 0xAA, 0xDC}));
+    EXPECT_EQ(sys.tcp.writes()[0].timeoutMs, 2000);
+    EXPECT_EQ(sys.tcp.reads().at(0).timeoutMs, 5000);
 }
 
 TEST_F(TcpExchangeTest, WaitBlocksInsteadOfPolling) {
@@ -332,9 +330,9 @@ TEST_F(TcpExchangeTest, WaitBlocksInsteadOfPolling) {
 
     // One wait up to the deadline and at most a couple of short ones around it; every pass
     // handled events first.
-    EXPECT_LE(panel.events.waitCount(), 3);
-    EXPECT_GE(panel.events.processCount(), panel.events.waitCount());
-    EXPECT_NEAR(panel.clock.now() - t0, 3.0, 0.01);
+    EXPECT_LE(sys.events.waitCount(), 3);
+    EXPECT_GE(sys.events.processCount(), sys.events.waitCount());
+    EXPECT_NEAR(sys.clock.now() - t0, 3.0, 0.01);
 }
 
 TEST_F(TcpExchangeTest, LateBytesOfAnEarlierAnswerCountTowardTheNextOne) {
@@ -344,8 +342,8 @@ TEST_F(TcpExchangeTest, LateBytesOfAnEarlierAnswerCountTowardTheNextOne) {
     restoreWorkingLink();
 
     // The rest of that answer, then the answer to the new request.
-    panel.tcp.deliverIn(0.2, Bytes(kRamData.begin() + 4, kRamData.end()));
-    panel.tcp.deliverIn(0.3, kEmptyReply);
+    sys.tcp.deliverIn(0.2, Bytes(kRamData.begin() + 4, kRamData.end()));
+    sys.tcp.deliverIn(0.3, kEmptyReply);
     EXPECT_EQ(exchange(FillTxBuf(StoreEeprom, 0)), -1);
 
     const auto& rx = ctx.proto.ResponseBuffer;
@@ -372,9 +370,9 @@ TEST_F(TcpExchangeTest, NothingIsStoredPastTheEndOfTheResponseBuffer) {
     EXPECT_EQ(rxCount(), kFrameBufferSize);
     EXPECT_EQ(ctx.proto.ResponseBuffer[2047], 0xF7);
     EXPECT_EQ(fields(ctx.proto.ResponseHeader), fields(ResponseHeaderFields{2, 0, 2040, 0x55}));
-    EXPECT_EQ(panel.tcp.unread(), 952);
+    EXPECT_EQ(sys.tcp.unread(), 952);
     std::vector<int> capacities;
-    for (const auto& read : panel.tcp.reads()) {
+    for (const auto& read : sys.tcp.reads()) {
         capacities.push_back(read.capacity);
     }
     EXPECT_EQ(capacities, (std::vector<int>{2048, 1048, 48}));
@@ -383,12 +381,12 @@ TEST_F(TcpExchangeTest, NothingIsStoredPastTheEndOfTheResponseBuffer) {
 
 TEST_F(TcpExchangeTest, ReceiveKeepsTheCountWhenAReadFails) {
     useLink(LINK_TCPIP);
-    panel.tcp.deliverIn(0, Bytes(5, 9));
-    panel.events.processSystemEvents();
+    sys.tcp.deliverIn(0, Bytes(5, 9));
+    sys.events.processSystemEvents();
     ASSERT_EQ(rxCount(), 5);
-    panel.tcp.failNextRead(TCP_READ_FAILED);
-    panel.tcp.deliverIn(0, {1, 2, 3});
-    panel.events.processSystemEvents();
+    sys.tcp.failNextRead(TCP_READ_FAILED);
+    sys.tcp.deliverIn(0, {1, 2, 3});
+    sys.events.processSystemEvents();
     EXPECT_EQ(rxCount(), 5);
 
     EXPECT_EQ(tcpLink().receive(), 3);
@@ -396,13 +394,13 @@ TEST_F(TcpExchangeTest, ReceiveKeepsTheCountWhenAReadFails) {
     EXPECT_EQ(ctx.proto.ResponseBuffer[5], 1);
 
     // A full buffer offers no room at all.
-    panel.tcp.deliverIn(0, Bytes(kFrameBufferSize - 8, 9));
-    panel.events.processSystemEvents();
+    sys.tcp.deliverIn(0, Bytes(kFrameBufferSize - 8, 9));
+    sys.events.processSystemEvents();
     ASSERT_EQ(rxCount(), kFrameBufferSize);
-    panel.tcp.deliverIn(0, {4});
-    panel.events.processSystemEvents();
+    sys.tcp.deliverIn(0, {4});
+    sys.events.processSystemEvents();
     EXPECT_EQ(rxCount(), kFrameBufferSize);
-    EXPECT_EQ(panel.tcp.reads().back().capacity, 0);
+    EXPECT_EQ(sys.tcp.reads().back().capacity, 0);
 }
 
 struct LostCase {
@@ -433,20 +431,20 @@ TEST_P(DeviceLostTest, EndsTheExchangeAtOnceWithTheTimeOutAndItsCause) {
     if (!c.before.empty()) {
         deliver(0.4, c.before);
     }
-    panel.events.schedule(t0 + 0.5, [&] {
-        reportsBeforeLoss = static_cast<int>(panel.statusBox().size());
-        panel.serial.loseDevice(kPort);
+    sys.events.schedule(t0 + 0.5, [&] {
+        reportsBeforeLoss = static_cast<int>(sys.statusBox().size());
+        sys.serial.loseDevice(kPort);
     });
 
     EXPECT_EQ(exchangeReadRam(), -1);
 
     // Ended by the loss, not by the 3.0 s wait.
-    EXPECT_NEAR(panel.clock.now() - t0, 0.5, 0.01);
+    EXPECT_NEAR(sys.clock.now() - t0, 0.5, 0.01);
     EXPECT_EQ(reportsBeforeLoss, static_cast<int>(std::string(kEarlierStatus).size()));
-    EXPECT_EQ(panel.statusBox(),
+    EXPECT_EQ(sys.statusBox(),
               std::string(kEarlierStatus) + kTimeoutReport.in(c.language) + "\n\nCOM3: " + c.cause);
     EXPECT_EQ(ctx.link.LinkOk, 0);
-    EXPECT_FALSE(panel.serial.isOpen(kPort));
+    EXPECT_FALSE(sys.serial.isOpen(kPort));
     EXPECT_EQ(ctx.link.openComPort, 0);
 }
 

@@ -12,9 +12,8 @@
 #include "link/TcpLink.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
-#include "support/LinkReports.h"
-#include "support/TestPanel.h"
-#include "ui/ConnectionControls.h"
+#include "support/LinkReportTexts.h"
+#include "support/SystemTest.h"
 
 namespace qv::test {
 
@@ -27,34 +26,30 @@ inline constexpr ResponseHeaderFields kEarlierHeader{9, 0x4242, 3, 0x77};
 inline constexpr const char* kEarlierStatus = "Connected.\n";
 inline constexpr int kPort = 3;
 
-// A working link with the parameter page in front, the link-dependent buttons usable and some
-// text in the status box; times in deliver() count from the start of the test.
-class LinkTest : public PanelTest {
+// A working link with something other than the status in front, the link-dependent actions
+// usable and some text in the status box; times in deliver() count from the start of the test.
+class LinkTest : public SystemTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        t0 = panel.clock.now();
+        t0 = sys.clock.now();
         ctx.proto.ResponseHeader = kEarlierHeader;
         restoreWorkingLink();
     }
 
     // As after a successful connection, so that a report's every effect shows.
     void restoreWorkingLink() {
-        makeLinkWork(ctx);
-        panel.ui.resetTextBox(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS, kEarlierStatus);
+        makeLinkWork(ctx, op);
+        op.resetStatusBox(kEarlierStatus);
     }
 
     void useLink(LinkProtocol link) {
         ctx.linkSettings.protocol = link;
         if (link == LINK_RS232) {
             ctx.linkSettings.comPort = kPort;
-            ASSERT_EQ(panel.serial.openComConfig(kPort, "", 115200, PARITY_NONE, 8, 1, 4096, 4096),
+            ASSERT_EQ(sys.serial.openComConfig(kPort, "", 115200, PARITY_NONE, 8, 1, 4096, 4096),
                       0);
-            ASSERT_EQ(panel.serial.setComTime(kPort, 2.0), 0);
-            panel.serial.clearRecords(kPort);
+            ASSERT_EQ(sys.serial.setComTime(kPort, 2.0), 0);
+            sys.serial.clearRecords(kPort);
         } else {
             ASSERT_EQ(connectReceivingTcp(ctx), 0);
         }
@@ -62,9 +57,9 @@ class LinkTest : public PanelTest {
 
     void deliver(double secondsFromStart, const Bytes& bytes) {
         if (ctx.linkSettings.protocol == LINK_RS232) {
-            panel.serial.deliverAt(t0 + secondsFromStart, kPort, bytes);
+            sys.serial.deliverAt(t0 + secondsFromStart, kPort, bytes);
         } else {
-            panel.tcp.deliverAt(t0 + secondsFromStart, bytes);
+            sys.tcp.deliverAt(t0 + secondsFromStart, bytes);
         }
     }
 
@@ -83,16 +78,16 @@ class LinkTest : public PanelTest {
     }
 
     void expectNoReport() {
-        EXPECT_EQ(panel.statusBox(), kEarlierStatus);
+        EXPECT_EQ(sys.statusBox(), kEarlierStatus);
         EXPECT_EQ(ctx.link.LinkOk, 1);
-        EXPECT_EQ(panel.activePage(), PARAMETER_PAGE_INDEX);
+        EXPECT_FALSE(op.statusInFront());
     }
 
     // Exactly one report: the message and an empty line after what was there, the link
-    // marked broken, its buttons dimmed and the connection page in front.
+    // marked broken, its actions unusable and the status in front.
     void expectReport(const std::string& message) {
-        EXPECT_EQ(panel.statusBox(), kEarlierStatus + message + "\n\n");
-        expectLinkErrorReport(ctx, message);
+        EXPECT_EQ(sys.statusBox(), kEarlierStatus + message + "\n\n");
+        expectLinkErrorReport(ctx, op, message);
     }
 
     double t0 = 0;

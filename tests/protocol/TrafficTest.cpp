@@ -113,7 +113,7 @@ TEST_F(LinkTest, StrayBytesAreRecordedOnBothLinks) {
     // TCP: bytes that come between exchanges are read by the data-ready handler.
     useLink(LINK_TCPIP);
     deliver(0.5, {0xAB, 0xCD});
-    panel.events.waitForEvents(1.0);
+    sys.events.waitForEvents(1.0);
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].kind, TrafficKind::Stray);
     EXPECT_EQ(HexBytes(log.entries()[0].bytes), "AB CD");
@@ -125,7 +125,7 @@ TEST_F(LinkTest, SerialBytesLeftInTheQueueAreRecordedBeforeTheNextRequest) {
     ctx.traffic = &log;
     useLink(LINK_RS232);
     deliver(0.1, {0x01, 0x02, 0x03});
-    panel.events.waitForEvents(0.2);
+    sys.events.waitForEvents(0.2);
     deliver(0.3, concat(kRamHeader, kRamData));
     exchangeReadRam();
     ASSERT_GE(log.entries().size(), 2u);

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "link/OpenLink.h"
-#include "link/TcpLink.h"
-
 namespace qv::test {
 
 void makeLinkWork(PanelContext& ctx) {
@@ -13,19 +10,6 @@ void makeLinkWork(PanelContext& ctx) {
         ctx.ui.setDimmed(ctx.panel.connectionPage, button, false);
     }
     ctx.ui.setActiveTabPage(ctx.panel.mainPanel, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
-}
-
-int connectReceivingTcp(Context& ctx) {
-    (void)UseLink(ctx);
-    return ctx.tcp.connectToTCPServerEx(
-        ctx.link.tcpHandle, 5000, "sensor",
-        [&ctx](unsigned handle, int event, int error) {
-            if (event == TCP_DATAREADY) {
-                ClientTCPCB(ctx, handle, event, error);
-            }
-            return 0;
-        },
-        5000);
 }
 
 void expectLinkErrorReport(PanelContext& ctx, const std::string& message) {

@@ -11,36 +11,32 @@
 #include <map>
 #include <vector>
 
-#include "support/LinkReports.h"
-#include "support/TestPanel.h"
+#include "support/LinkReportTexts.h"
+#include "support/SystemTest.h"
 
 namespace qv::test {
 
-class QueuedReplyTest : public PanelTest {
+class QueuedReplyTest : public SystemTest {
   protected:
     void SetUp() override {
-        PanelTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
         ctx.linkSettings.protocol = LINK_TCPIP;
         ASSERT_EQ(connectReceivingTcp(ctx), 0);
         ctx.link.tcpConnected = 1;
-        panel.tcp.onWrite([this](const Bytes& request) {
+        sys.tcp.onWrite([this](const Bytes& request) {
             auto& queue = replies_[request.at(1)];
             if (!queue.empty()) {
-                panel.tcp.deliverIn(0.01, queue.front());
+                sys.tcp.deliverIn(0.01, queue.front());
                 queue.pop_front();
             }
         });
-        makeLinkWork(ctx);
+        makeLinkWork(ctx, op);
     }
 
     void answer(std::uint8_t order, const Bytes& reply) { replies_[order].push_back(reply); }
     // Every request written, in order.
     std::vector<Bytes> requests() const {
         std::vector<Bytes> sent;
-        for (const auto& w : panel.tcp.writes()) {
+        for (const auto& w : sys.tcp.writes()) {
             sent.push_back(w.bytes);
         }
         return sent;

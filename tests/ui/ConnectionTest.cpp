@@ -214,7 +214,7 @@ TEST_P(FailedAttempt, OfflineEntersTheOfflineState) {
     EXPECT_EQ(choices[0].text, kCouldNotConnect);
     EXPECT_EQ(panel.statusBox(), std::string(GetParam().statusBox) + "No sensor connected!\n\n");
     EXPECT_EQ(ctx.link.LinkOk, 0);
-    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::File);
+    EXPECT_EQ(ctx.memoryTarget, MemoryTarget::File);
     EXPECT_EQ(getValue(ctx, MAINP_BUTTON_FILE), 1);
     EXPECT_EQ(getValue(ctx, MAINP_BUTTON_RAM), 0);
     EXPECT_EQ(getValue(ctx, MAINP_BUTTON_EEPROM), 0);
@@ -238,7 +238,7 @@ TEST_P(FailedAttempt, CloseEndsTheEventLoop) {
     EXPECT_EQ(panel.statusBox(), GetParam().statusBox);
     // The quit is pending: the loop returns at once.
     EXPECT_EQ(panel.events.runUserInterface(), 0);
-    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Eeprom);
+    EXPECT_EQ(ctx.memoryTarget, MemoryTarget::Eeprom);
 }
 
 const std::string kTimeout = std::string(kTimeoutReport.english) + "\n\n";

@@ -136,7 +136,7 @@ TEST_F(Help, EveryControlShowsItsTextInTheCurrentLanguageAndNothingElse) {
     // A right click never starts the control's action.
     EXPECT_TRUE(sensor.requests().empty());
     EXPECT_EQ(panel.statusBox(), "");
-    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Ram);
+    EXPECT_EQ(ctx.memoryTarget, MemoryTarget::Ram);
     EXPECT_EQ(panel.activePage(), pageBefore);
 }
 

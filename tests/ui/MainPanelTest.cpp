@@ -48,7 +48,7 @@ TEST_F(MemorySelectTest, ExactlyTheClickedButtonIsOnAndTheTargetFollows) {
     for (const Click& click : clicks) {
         ctx.ui.operatorSetValue(ctx.panel.mainPanel, click.button, click.valueLeftByClick);
         EXPECT_EQ(shown(), click.shown) << "button " << click.button;
-        EXPECT_EQ(ctx.app.memoryTarget, click.target) << "button " << click.button;
+        EXPECT_EQ(ctx.memoryTarget, click.target) << "button " << click.button;
     }
 }
 
@@ -57,7 +57,7 @@ TEST_F(MemorySelectTest, OtherControlsAndOtherEventsChangeNothing) {
     CBF_ButtonSelectMem(ctx, ctx.panel.mainPanel, MAINP_BUTTON_FILE, EVENT_COMMIT);
     CBF_ButtonSelectMem(ctx, ctx.panel.mainPanel, MAINP_BUTTON_FILE, EVENT_RIGHT_CLICK);
     EXPECT_EQ(shown(), (std::vector<int64_t>{1, 0, 0}));
-    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Ram);
+    EXPECT_EQ(ctx.memoryTarget, MemoryTarget::Ram);
 }
 
 TEST_F(PanelTest, StatusBoxClearsOnlyOnRightDoubleClick) {

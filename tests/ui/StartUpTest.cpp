@@ -82,7 +82,7 @@ TEST_F(StartUpTest, WithoutSettingsConnectsOnCom1AtIndex4InEnglish) {
     EXPECT_EQ(ctx.link.LinkOk, 1);
     EXPECT_FALSE(isDimmed(ctx, MAINP_BUTTON_SEND));
     EXPECT_FALSE(ctx.app.operationRunning);
-    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::Ram);
+    EXPECT_EQ(ctx.memoryTarget, MemoryTarget::Ram);
     EXPECT_TRUE(ui.control(ctx.panel.connectionPage, CONNP_STRING_IP_ADRESS)->combo);
     // The window comes up before the attempt, so the operator watches it.
     EXPECT_FALSE(fs::exists(settingsPath()));
@@ -121,7 +121,7 @@ TEST_F(StartUpTest, OfflineChosenAtStartLeavesFileAsTheTarget) {
     sensor.silentOrders = {ReadFirmwareId};
     popups.answerTwoButton(2);
     start();
-    EXPECT_EQ(ctx.app.memoryTarget, MemoryTarget::File);
+    EXPECT_EQ(ctx.memoryTarget, MemoryTarget::File);
     EXPECT_FALSE(isDimmed(ctx, MAINP_BUTTON_SEND));
     EXPECT_FALSE(isDimmed(ctx, CONNP_BUTTON_TRY_TO_CONNECT));
     EXPECT_TRUE(isDimmed(ctx, CONNP_BUTTON_DISCONNECT));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UiFixture.h"
+#include "link/OpenLink.h"
 #include "parameters/Transfer.h"
 #include "protocol/WireContract.h"
 #include "support/TempDir.h"
@@ -77,7 +78,7 @@ class TrafficMonitorTest : public UiTest {
 TEST_F(TrafficMonitorTest, RowsOfTheHandshakeAndAFailedExchangeStandOut) {
     connectOverTcp();
     sensor.silentOrders.insert(ReadRam);
-    GetPara(ctx);
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
 
     EXPECT_EQ(view.meanings(), (std::vector<std::string>{
                                    "TX ReadFirmwareId parameter=0 length=0 crc=ok",
@@ -109,7 +110,7 @@ TEST_F(TrafficMonitorTest, PauseHoldsTheRowsAndResumeCatchesUp) {
     view.events->pauseToggled(true);
     EXPECT_TRUE(view.paused);
     EXPECT_EQ(view.texts.resume, "Resume");
-    GetPara(ctx);
+    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
     EXPECT_EQ(view.rows.size(), before);
     view.events->pauseToggled(false);
     EXPECT_EQ(view.rows.size(), before + 4);

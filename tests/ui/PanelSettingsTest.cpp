@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SaveFailureCases.h"
 #include "files/PanelSettings.h"
+#include "support/SaveFailureCases.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
 #include "ui/ConnectionControls.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "IniFileDialog.h"
-#include "SaveFailureCases.h"
 #include "files/ParameterFile.h"
+#include "support/IniFileDialog.h"
+#include "support/SaveFailureCases.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
 #include "ui/Controls.h"

@@ -1,0 +1,38 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a test of the subsystems below the window reaches into it: a file under
+# tests/protocol, tests/link, tests/parameters or tests/files that includes a header of ui/ or
+# the test support of the panel, or a test program of theirs whose link closure (in FILE, one
+# library a line) holds qv_ui or qv_testpanel. Run with -DROOT=<tests folder> to check the
+# sources, with -DTARGET=<program> -DFILE=<closure list> to check a program's links.
+set(below_ui protocol link parameters files)
+set(failures "")
+if(NOT DEFINED ROOT AND NOT DEFINED FILE)
+    message(FATAL_ERROR "nothing to check: give ROOT or FILE")
+endif()
+if(NOT DEFINED ROOT)
+    set(below_ui "")
+endif()
+foreach(dir IN LISTS below_ui)
+    file(GLOB_RECURSE sources "${ROOT}/${dir}/*.h" "${ROOT}/${dir}/*.cpp")
+    foreach(source IN LISTS sources)
+        file(RELATIVE_PATH name "${ROOT}" "${source}")
+        file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
+        foreach(line IN LISTS includes)
+            if(line MATCHES "[\"<](ui/|support/TestPanel\\.h|support/LinkReports\\.h|platform/PanelModel\\.h)")
+                string(APPEND failures "${name}: ${line}\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(DEFINED FILE)
+    file(STRINGS "${FILE}" closure)
+    foreach(lib IN ITEMS qv_ui qv_testpanel)
+        if(lib IN_LIST closure)
+            string(APPEND failures "${TARGET} links ${lib}\n")
+        endif()
+    endforeach()
+endif()
+if(failures)
+    message(FATAL_ERROR "The tests below ui/ run on the recording operator, not the window:\n"
+                        "${failures}")
+endif()
