@@ -5,7 +5,7 @@
 #include "core/Link.h"
 #include "core/Operator.h"
 #include "core/State.h"
-#include "core/Traffic.h"
+#include "core/TrafficEntry.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPorts.h"
 #include "platform/System.h"

@@ -9,7 +9,7 @@
 
 #include "core/Context.h"
 #include "core/Link.h"
-#include "core/Traffic.h"
+#include "core/TrafficEntry.h"
 
 namespace qv {
 
