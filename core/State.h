@@ -76,12 +76,13 @@ struct ResponseHeaderFields {
 // How the last exchange ended, for the traffic record.
 enum class ExchangeEnd : std::uint8_t {
     Answered,
-    TimedOut,
+    TimedOut,  // no whole header came
     PortGone,
     HeaderInvalid,
     ErrorReplyUnknownOrder,
     ErrorReplyCommunication,
     DataInvalid,
+    DataTimedOut,  // the header came, but not all the data it announced
 };
 
 // The answer buffer of the exchange and what outlives one exchange; one exchange runs at a time.

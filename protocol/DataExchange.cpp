@@ -114,11 +114,12 @@ class Exchange {
     }
 
     // The time-out report, and for a device that went away one line more naming it; the device
-    // is closed then, so the next connection attempt opens it afresh.
-    ExchangeEnd noAnswer(Wait wait) {
+    // is closed then, so the next connection attempt opens it afresh. `timedOut` is the end of a
+    // wait that ran out: for the header or for the data.
+    ExchangeEnd noAnswer(Wait wait, ExchangeEnd timedOut) {
         report(kTimeoutMessage);
         if (wait != Wait::PortGone) {
-            return ExchangeEnd::TimedOut;
+            return timedOut;
         }
         if (reports()) {
             ctx_.op.showStatus(link_.name() + ": " + ctx_.text(kPortGoneMessage) + "\n");
@@ -146,7 +147,7 @@ class Exchange {
                           proto.ResponseBuffer.data(), static_cast<std::size_t>(got));
         }
         if (wait != Wait::Arrived || lineErrors_ > 0) {
-            return noAnswer(wait);
+            return noAnswer(wait, ExchangeEnd::TimedOut);
         }
         const ParsedHeader parsed = ParseHeader(proto.ResponseBuffer.data());
         if (parsed.verdict != HeaderVerdict::Valid ||
@@ -184,7 +185,7 @@ class Exchange {
             RecordTraffic(ctx_, link_, std::move(part));
         }
         if (wait != Wait::Arrived || lineErrors_ > 0) {
-            return noAnswer(wait);
+            return noAnswer(wait, ExchangeEnd::DataTimedOut);
         }
         if (crc8Update(proto.ResponseBuffer.data(), kHeaderSize, length) !=
             proto.ResponseHeader.dataCrc) {

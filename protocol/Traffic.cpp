@@ -134,6 +134,8 @@ std::string endText(std::uint8_t end) {
             return "error reply 2";
         case ExchangeEnd::DataInvalid:
             return "data invalid";
+        case ExchangeEnd::DataTimedOut:
+            return "data time-out";
     }
     return "ended";
 }

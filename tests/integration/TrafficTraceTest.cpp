@@ -53,6 +53,14 @@ std::string masked(const std::string& text) {
     "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=ok\t" LINK                                        \
     "t\t--\t\tReadSerialNumber: answered after N ms\t" LINK
 
+#define CUT_IN_THE_DATA(LINK)                                                                  \
+    "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" LINK        \
+    "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t" LINK \
+    "t\tRX\t51 55 4F 52\tincomplete data (4 of 15 bytes)\t" LINK                               \
+    "t\t--\t\tReadFirmwareId: data time-out after N ms\t" LINK                                 \
+    "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" LINK      \
+    "t\t--\t\tReadSerialNumber: time-out after N ms\t" LINK
+
 const TraceCase kCases[] = {
     {"Normal", {}, ANSWERED(TCP), ANSWERED(PTY)},
     {"SplitIntoPieces", {"--split", "3", "--split-gap", "40"}, ANSWERED(TCP), ANSWERED(PTY)},
@@ -145,6 +153,13 @@ const TraceCase kCases[] = {
      "t\t--\t\tReadFirmwareId: answered after N ms\t" PTY
      "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" PTY
      "t\t--\t\tReadSerialNumber: time-out after N ms\t" PTY},
+    // The header and four bytes of the data, then nothing until long after both waits (the
+    // sensor answers nothing else meanwhile): the four bytes are recorded once, as incomplete
+    // data, and the end names the data's time-out.
+    {"CutInTheData",
+     {"--fault-order", "7", "--split", "12", "--split-gap", "30000"},
+     CUT_IN_THE_DATA(TCP),
+     CUT_IN_THE_DATA(PTY)},
     {"Garbage",
      {"--garbage", "5"},
      "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t" TCP

@@ -69,6 +69,24 @@ const TrafficCase kCases[] = {
      "0.001000\tRX\t10 20 30 40 50 60 70 81\tdata length=8 crc=bad\tsensor:5000\n"
      "0.001000\tRX\tEE FF\t2 bytes beyond the answer\tsensor:5000\n"
      "0.001000\t--\t\tReadRam: data invalid after 1.0 ms\tsensor:5000\n"},
+    // The header came whole and the data only in part: the data bytes are recorded once, as
+    // incomplete data, and the end says that the data timed out.
+    {"TcpDataCut",
+     LINK_TCPIP,
+     {{0.001, concat(kRamHeader, {0x10, 0x20, 0x30, 0x40})}},
+     "0.000000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\tsensor:5000\n"
+     "0.001000\tRX\t55 02 00 00 08 00 6E 37\tReadRam reply parameter=0 length=8 crc=ok\t"
+     "sensor:5000\n"
+     "3.002000\tRX\t10 20 30 40\tincomplete data (4 of 8 bytes)\tsensor:5000\n"
+     "3.002000\t--\t\tReadRam: data time-out after 3002.0 ms\tsensor:5000\n"},
+    {"SerialDataCut",
+     LINK_RS232,
+     {{0.001, concat(kRamHeader, {0x10, 0x20, 0x30, 0x40})}},
+     "0.000000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\tCOM3 115200\n"
+     "0.001000\tRX\t55 02 00 00 08 00 6E 37\tReadRam reply parameter=0 length=8 crc=ok\t"
+     "COM3 115200\n"
+     "5.002000\tRX\t10 20 30 40\tincomplete data (4 of 8 bytes)\tCOM3 115200\n"
+     "5.002000\t--\t\tReadRam: data time-out after 5002.0 ms\tCOM3 115200\n"},
     {"SerialErrorReply1",
      LINK_RS232,
      {{0.001, kErrorReply1}},
@@ -106,6 +124,95 @@ TEST_P(TrafficTest, RecordsEveryPartAndTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, TrafficTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte the sensor sends while an exchange runs is recorded exactly once, as a part of the
+// answer or as bytes beyond it, however the answer is cut or split, on both links.
+struct ByteTotalCase {
+    const char* name;
+    std::vector<std::pair<double, Bytes>> deliveries;  // seconds after the request
+    ExchangeEnd end;
+};
+
+const ByteTotalCase kByteTotalCases[] = {
+    {"Whole", {{0.001, concat(kRamHeader, kRamData)}}, ExchangeEnd::Answered},
+    {"ByteByByte",
+     {{0.001, {0x55}},
+      {0.002, {0x02, 0x00}},
+      {0.003, {0x00, 0x08, 0x00, 0x6E}},
+      {0.004, {0x37, 0x10}},
+      {0.005, {0x20, 0x30, 0x40, 0x50, 0x60}},
+      {0.006, {0x70, 0x80}}},
+     ExchangeEnd::Answered},
+    {"HeaderCut", {{0.001, {0x55, 0x02, 0x00}}}, ExchangeEnd::TimedOut},
+    {"HeaderOnly", {{0.001, kRamHeader}}, ExchangeEnd::DataTimedOut},
+    {"DataCut", {{0.001, concat(kRamHeader, {0x10, 0x20, 0x30, 0x40})}}, ExchangeEnd::DataTimedOut},
+    {"DataCutInTwo",
+     {{0.001, concat(kRamHeader, {0x10})}, {0.5, {0x20, 0x30}}},
+     ExchangeEnd::DataTimedOut},
+    {"Surplus",
+     {{0.001, concat(concat(kRamHeader, kRamData), {0xEE, 0xFF, 0x01})}},
+     ExchangeEnd::Answered},
+    {"SurplusLater",
+     {{0.001, concat(kRamHeader, kRamData)}, {0.002, {0xEE}}},
+     ExchangeEnd::Answered},
+    {"ErrorReplyAndMore",
+     {{0.001, concat(kErrorReply1, {0x01, 0x02})}},
+     ExchangeEnd::ErrorReplyUnknownOrder},
+    {"Garbage", {{0.001, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}}, ExchangeEnd::HeaderInvalid},
+};
+
+class ByteTotalTest
+    : public LinkTest,
+      public ::testing::WithParamInterface<std::tuple<LinkProtocol, ByteTotalCase>> {};
+
+TEST_P(ByteTotalTest, EveryByteIsRecordedOnce) {
+    const auto& [link, c] = GetParam();
+    TrafficLog log;
+    useLink(link);
+    ctx.traffic = &log;
+    std::size_t sent = 0;
+    for (const auto& [at, bytes] : c.deliveries) {
+        deliver(at, bytes);
+        sent += bytes.size();
+    }
+    exchangeReadRam();
+    // Late bytes come while no exchange runs; then a second exchange, answered whole: what the
+    // first left behind is recorded by its end, as stray bytes on TCP and as bytes left in the
+    // queue on a serial port.
+    sys.events.waitForEvents(0.2);
+    const Bytes second = concat(kRamHeader, kRamData);
+    if (link == LINK_RS232) {
+        sys.serial.deliverIn(0.5, kPort, second);
+    } else {
+        sys.tcp.deliverIn(0.5, second);
+    }
+    sent += second.size();
+    EXPECT_EQ(exchangeReadRam(), 1) << log.text();
+
+    std::size_t recorded = 0;
+    std::vector<std::uint8_t> ends;
+    for (const TrafficEntry& entry : log.entries()) {
+        if (entry.kind == TrafficKind::Received || entry.kind == TrafficKind::Stray) {
+            recorded += entry.bytes.size();
+        }
+        if (entry.kind == TrafficKind::Outcome) {
+            ends.push_back(entry.end);
+        }
+    }
+    EXPECT_EQ(recorded, sent) << log.text();
+    EXPECT_EQ(ends, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(c.end),
+                                               static_cast<std::uint8_t>(ExchangeEnd::Answered)}))
+        << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ByteTotalTest,
+                         ::testing::Combine(::testing::Values(LINK_TCPIP, LINK_RS232),
+                                            ::testing::ValuesIn(kByteTotalCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == LINK_TCPIP ? "Tcp"
+                                                                                      : "Serial") +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST_F(LinkTest, StrayBytesAreRecordedOnBothLinks) {
     TrafficLog log;
