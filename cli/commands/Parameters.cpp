@@ -7,6 +7,7 @@
 
 #include "cli/Record.h"
 #include "cli/commands/Families.h"
+#include "cli/commands/SerialPorts.h"
 #include "files/FileCommon.h"
 #include "files/ParameterFile.h"
 #include "ini/IniDocument.h"
@@ -29,9 +30,6 @@ constexpr BilingualText kMismatchText{"Aus dem EEPROM zurückgelesen weicht vom 
 constexpr BilingualText kReadLabel{"gelesen", "read"};
 constexpr BilingualText kRecordNotWritableText{"Protokoll kann nicht geschrieben werden: ",
                                                "Cannot write the record: "};
-
-// Where udev names serial adapters by their maker, model and serial number.
-constexpr const char* kSerialByIdDir = "/dev/serial/by-id";
 
 // The JSON name of each item of kParameterItems, in the same order.
 constexpr std::array<const char*, kParameterItems.size()> kJsonKeys = {"controlMode", "onTime",
@@ -155,22 +153,13 @@ Json stableLinkName(Session& session) {
     if (o.link != LinkKind::Serial) {
         return Json();
     }
+    SerialPorts& ports = session.ctx().serial;
     if (o.comDevice.empty()) {
-        const std::string stable = session.ctx().serial.describeCom(o.comPort).stableName;
+        const std::string stable = ports.describeCom(o.comPort).stableName;
         return stable.empty() ? Json() : Json(stable);
     }
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::path(o.comDevice).parent_path() == kSerialByIdDir) {
-        return o.comDevice;
-    }
-    for (fs::directory_iterator it(kSerialByIdDir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code same;
-        if (fs::equivalent(it->path(), o.comDevice, same) && !same) {
-            return it->path().string();
-        }
-    }
-    return Json();
+    const std::optional<std::string> stable = StableNameOfDevice(ports, o.comDevice);
+    return stable ? Json(*stable) : Json();
 }
 
 ExitCode provisionSteps(Session& session, Json& values, std::vector<std::string>& resetItems) {

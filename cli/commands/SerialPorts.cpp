@@ -1,4 +1,7 @@
+#include "cli/commands/SerialPorts.h"
+
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +30,32 @@ void addDriverColumns(const SerialPortDetails& d, OutputRow& row) {
     row.field("latencyTimerMs", d.latencyTimerMs >= 0 ? Json(d.latencyTimerMs) : Json(), latency);
 }
 
+// Whether two names lead to the same file; false when either is not there.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 }  // namespace
+
+std::optional<std::string> StableNameOfDevice(SerialPorts& ports, const std::string& device) {
+    namespace fs = std::filesystem;
+    std::vector<int> numbers;
+    ports.locateCom(numbers, kMaxListedComPorts);
+    for (const int n : numbers) {
+        const SerialPortDetails d = ports.describeCom(n);
+        if (d.stableName.empty() || (!sameFile(d.device, device) && d.stableName != device)) {
+            continue;
+        }
+        // The device named by another link beside the port's stable name, as udev may make
+        // several, is recorded by the name it was given.
+        if (fs::path(device).parent_path() == fs::path(d.stableName).parent_path()) {
+            return device;
+        }
+        return d.stableName;
+    }
+    return std::nullopt;
+}
 
 ExitCode RunPorts(Session& session) {
     Context& ctx = session.ctx();
