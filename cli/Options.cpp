@@ -523,7 +523,7 @@ class Parser {
     }
 
     // Whether the option is given to a command that does not take it; fails with the message.
-    bool refused(const CommandRow& c, Opt option) {
+    [[nodiscard]] bool refused(const CommandRow& c, Opt option) {
         if (!given(option)) {
             return false;
         }
@@ -541,6 +541,7 @@ class Parser {
         return false;
     }
 
+    // Whether the arguments lack what `need` asks for.
     [[nodiscard]] bool lacks(Need need) const {
         const Options& opt = result_.options;
         const bool values =
@@ -570,7 +571,7 @@ class Parser {
     }
 
     // Whether the command is given the link it takes; fails with the message.
-    bool wrongLink(const CommandRow& c) {
+    [[nodiscard]] bool wrongLink(const CommandRow& c) {
         const LinkKind link = o().link;
         switch (linkAsGiven(c)) {
             case LinkUse::None:
