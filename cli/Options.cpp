@@ -4,8 +4,11 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <span>
+#include <string>
 #include <utility>
 
+#include "cli/OptionTable.h"
 #include "core/Version.h"
 #include "link/SerialLink.h"
 
@@ -62,54 +65,91 @@ bool isGerman(const char* locale) {
            (locale[2] == '\0' || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
 }
 
-struct CommandName {
-    const char* name;
-    Command command;
-    // What COMMAND --help shows beside the general text: its synopsis and what it does.
-    const char* help;
-};
-constexpr std::array<CommandName, 9> kCommands = {{
-    {"ports", Command::Ports,
-     "ports\n  The serial ports present: number, device, description, maker, USB vendor:product\n"
-     "  id, serial number, stable /dev/serial/by-id name. Needs no link.\n"},
-    {"identify", Command::Identify,
-     "identify\n  The handshake: firmware identity, name, serial number.\n"},
-    {"get", Command::Get,
-     "get [--from ram|eeprom] [-o FILE]\n  Reads the parameters and prints them; -o saves them "
-     "as a parameter file.\n"},
-    {"send", Command::Send,
-     "send [--to ram|eeprom] [--force] FILE\n"
-     "send [--to ram|eeprom] --mode M --on MS --off MS --outs MASK\n"
-     "  Writes the parameters of a parameter file, or the four values (0-65535 each, decimal\n"
-     "  or 0x hex), then reads them back and says whether the sensor kept them.\n"},
-    {"hwinfo", Command::HwInfo, "hwinfo -o FILE\n  Saves the hardware info file for support.\n"},
-    {"set-baud", Command::SetBaud,
-     "set-baud RATE [--store]\n  Changes the sensor's serial rate and connects again at it; "
-     "--store then sends the\n  parameters to the EEPROM so that the sensor keeps the rate.\n"},
-    {"provision", Command::Provision,
-     "provision FILE --record RECORD\n"
-     "  Reads the EEPROM (what the sensor held before), writes the parameter file's values and\n"
-     "  stores them in the EEPROM, reads the EEPROM back and compares it value by value with\n"
-     "  what was sent. Appends one JSON line to RECORD (created when missing): time, link,\n"
-     "  firmware, name, serial number, the values before, sent and read back, the result (ok,\n"
-     "  reset-by-sensor, mismatch, refused-firmware, failed), exit code and duration. Many\n"
-     "  runs may append to one RECORD at once. A RECORD that cannot be written is an error\n"
-     "  before the sensor is touched. Ends with 6 when the values read back differ.\n"},
-    {"summary", Command::Summary,
-     "summary RECORD\n"
-     "  Reads a provisioning record: how many sensors, how many passed, the failures by kind,\n"
-     "  serial numbers recorded twice with different results or on different links, and\n"
-     "  sensors per hour over the run. Needs no link.\n"},
-    {"scan", Command::Scan,
-     "scan [--all]\n"
-     "  Tries the serial port at each rate, highest first, with a wait fitted to each rate, and\n"
-     "  prints where a sensor answered: rate, firmware identity, name, serial number. --all\n"
-     "  tries every port present instead of --serial.\n"},
-}};
+std::vector<std::string> splitAtNewlines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
 
-// The flags, which take no value; CLI11 would read "--json=yes" as a yes.
-constexpr std::array<const char*, 8> kFlags = {"--help",  "--json", "--quiet", "--force",
-                                               "--store", "--all",  "-q",      "--version"};
+// The flags' names under which a value given with "=" is refused; CLI11 would read "--json=yes"
+// as a yes.
+std::vector<std::string> noValueNames() {
+    std::vector<std::string> names;
+    for (const OptionRow& row : OptionRows()) {
+        for (const char* name : row.noValueNames) {
+            if (name != nullptr) {
+                names.emplace_back(name);
+            }
+        }
+    }
+    return names;
+}
+
+// Lines of a two-column list of --help: a term (one line or more) and its text (one line or
+// more), the text beside the term's last line when that leaves room, else under it.
+std::string helpEntry(const std::string& term, const std::string& text) {
+    constexpr std::size_t kTextColumn = 24;
+    const std::vector<std::string> terms = splitAtNewlines(term);
+    const std::vector<std::string> lines = splitAtNewlines(text);
+    std::string out;
+    for (std::size_t i = 0; i + 1 < terms.size(); ++i) {
+        out += "  " + terms[i] + "\n";
+    }
+    const std::string last = "  " + terms.back();
+    if (last.size() + 2 <= kTextColumn) {
+        out += last + std::string(kTextColumn - last.size(), ' ');
+    } else {
+        out += last + "\n" + std::string(kTextColumn, ' ');
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += (i == 0 ? "" : std::string(kTextColumn, ' ')) + lines[i] + "\n";
+    }
+    return out;
+}
+
+std::string optionsHelp(HelpSection section) {
+    std::string out;
+    for (const OptionRow& row : OptionRows()) {
+        if (row.section == section) {
+            out += helpEntry(row.term, row.help);
+        }
+    }
+    return out;
+}
+
+std::string commandsHelp() {
+    std::string out;
+    for (const CommandRow& row : CommandRows()) {
+        out += helpEntry(row.synopsis, row.summary);
+    }
+    return out;
+}
+
+std::string usageText() {
+    return "Usage: quorvane-cli [options] COMMAND [arguments]\n"
+           "\n"
+           "Talks to a QUORVANE V1.0 sensor as the panel does, without a window: the same "
+           "exchange, the\n"
+           "same reports, the same files.\n"
+           "\n"
+           "Link (every command but ports needs one):\n" +
+           optionsHelp(HelpSection::Link) + "\nCommands:\n" + commandsHelp() + "\nOutput:\n" +
+           optionsHelp(HelpSection::Output) +
+           "\n"
+           "Exit codes:\n"
+           "  0  done\n"
+           "  1  link or protocol failure (the panel's report on stderr)\n"
+           "  2  usage: unknown command or option, a value out of range, a missing file\n"
+           "  3  the sensor's firmware is not this panel's version (refused)\n"
+           "  4  the sensor reset parameters in its plausibility check\n"
+           "  5  a file could not be read or written, or a parameter file was refused\n"
+           "  6  provision: the values read back from the EEPROM differ from those sent\n";
+}
 
 class Parser {
   public:
@@ -119,13 +159,14 @@ class Parser {
     }
 
     ParseResult run() {
+        const std::vector<std::string> flags = noValueNames();
         for (const std::string& arg : args_) {
             if (arg == "--") {
                 break;
             }
-            for (const char* flag : kFlags) {
-                if (arg.rfind(std::string(flag) + "=", 0) == 0) {
-                    fail("option " + std::string(flag) + " takes no value");
+            for (const std::string& flag : flags) {
+                if (arg.rfind(flag + "=", 0) == 0) {
+                    fail("option " + flag + " takes no value");
                 }
             }
         }
@@ -171,8 +212,50 @@ class Parser {
         }
     }
 
-    CLI::Option* text(CLI::App& app, const std::string& names, std::string& target) {
-        return app.add_option(names, target)->expected(1);
+    static std::size_t index(Opt option) { return static_cast<std::size_t>(option); }
+
+    [[nodiscard]] bool given(Opt option) const {
+        const CLI::Option* declared = options_[index(option)];
+        return declared != nullptr && declared->count() > 0;
+    }
+
+    [[nodiscard]] const std::string& textOf(Opt option) const { return texts_[index(option)]; }
+
+    // Where a flag is kept.
+    bool* flagTarget(Opt option) {
+        switch (option) {
+            case Opt::Help:
+                return &o().help;
+            case Opt::Version:
+                return &o().version;
+            case Opt::Json:
+                return &o().json;
+            case Opt::Quiet:
+                return &o().quiet;
+            case Opt::Force:
+                return &o().force;
+            case Opt::Store:
+                return &o().store;
+            case Opt::All:
+                return &o().allPorts;
+            default:
+                return nullptr;
+        }
+    }
+
+    // Where an option's value is kept: the file names as they are, the rest as text, checked
+    // by values().
+    std::string* textTarget(Opt option) {
+        switch (option) {
+            case Opt::Output:
+                return &o().outputFile;
+            case Opt::Record:
+                return &o().recordFile;
+            case Opt::Trace:
+                return &o().traceFile;
+            default:
+                return &texts_[index(option)];
+        }
     }
 
     void define() {
@@ -181,37 +264,34 @@ class Parser {
         // One command a line: a second command's name is an argument too many.
         app_.require_subcommand(0, 1);
         app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        app_.add_flag("-h,--help", o().help);
-        app_.add_flag("--version", o().version);
-        app_.add_flag("--json", o().json);
-        app_.add_flag("-q,--quiet", o().quiet);
-        app_.add_flag("--force", o().force);
-        app_.add_flag("--store", o().store);
-        app_.add_flag("--all", o().allPorts);
-        tcp_ = text(app_, "--tcp", tcpText_);
-        serial_ = text(app_, "--serial", serialText_);
-        baud_ = text(app_, "--baud", baudText_);
-        lang_ = text(app_, "--lang", langText_);
-        from_ = text(app_, "--from", fromText_);
-        to_ = text(app_, "--to", toText_);
-        output_ = text(app_, "-o,--output", o().outputFile);
-        record_ = text(app_, "--record", o().recordFile);
-        trace_ = text(app_, "--trace", o().traceFile);
-        mode_ = text(app_, "--mode", modeText_);
-        on_ = text(app_, "--on", onText_);
-        off_ = text(app_, "--off", offText_);
-        outs_ = text(app_, "--outs", outsText_);
-        for (const CommandName& c : kCommands) {
+        for (const OptionRow& row : OptionRows()) {
+            if (row.names == nullptr) {
+                continue;
+            }
+            if (bool* flag = row.flag ? flagTarget(row.option) : nullptr; flag != nullptr) {
+                options_[index(row.option)] = app_.add_flag(row.names, *flag);
+            } else {
+                options_[index(row.option)] =
+                    app_.add_option(row.names, *textTarget(row.option))->expected(1);
+            }
+        }
+        for (const CommandRow& c : CommandRows()) {
             CLI::App* sub = app_.add_subcommand(c.name);
             sub->set_help_flag();
             sub->allow_extras();
             sub->fallthrough();
-            if (c.command == Command::Send || c.command == Command::Provision) {
-                sub->add_option("file", o().inputFile);
-            } else if (c.command == Command::SetBaud) {
-                rate_ = sub->add_option("rate", rateText_);
-            } else if (c.command == Command::Summary) {
-                sub->add_option("record", o().recordFile);
+            switch (c.argument) {
+                case Argument::File:
+                    sub->add_option("file", o().inputFile);
+                    break;
+                case Argument::Rate:
+                    rate_ = sub->add_option("rate", rateText_);
+                    break;
+                case Argument::Record:
+                    sub->add_option("record", o().recordFile);
+                    break;
+                case Argument::None:
+                    break;
             }
             subcommands_.push_back(sub);
         }
@@ -240,10 +320,11 @@ class Parser {
     }
 
     void noteCommand() {
-        for (std::size_t i = 0; i < kCommands.size(); ++i) {
+        const std::span<const CommandRow> commands = CommandRows();
+        for (std::size_t i = 0; i < commands.size(); ++i) {
             if (subcommands_[i]->parsed()) {
-                o().command = kCommands[i].command;
-                o().commandName = kCommands[i].name;
+                o().command = commands[i].command;
+                o().commandName = commands[i].name;
                 return;
             }
         }
@@ -269,52 +350,51 @@ class Parser {
 
     // The values of the options, checked as they are taken.
     void values() {
-        if (tcp_->count() > 0) {
-            tcp(tcpText_);
+        if (given(Opt::Tcp)) {
+            tcp(textOf(Opt::Tcp));
         }
-        if (serial_->count() > 0) {
-            serial(serialText_);
+        if (given(Opt::Serial)) {
+            serial(textOf(Opt::Serial));
         }
-        if (baud_->count() > 0) {
-            if (const auto index = rate("--baud", baudText_)) {
+        if (given(Opt::Baud)) {
+            if (const auto index = rate("--baud", textOf(Opt::Baud))) {
                 o().baudIndex = *index;
             }
         }
-        if (lang_->count() > 0) {
-            if (langText_ == "de") {
+        if (given(Opt::Lang)) {
+            const std::string& lang = textOf(Opt::Lang);
+            if (lang == "de") {
                 o().language = LANGUAGE_GERMAN;
-            } else if (langText_ == "en") {
+            } else if (lang == "en") {
                 o().language = LANGUAGE_ENGLISH;
             } else {
-                fail("option --lang takes de or en, not \"" + langText_ + "\"");
+                fail("option --lang takes de or en, not \"" + lang + "\"");
             }
         }
-        if (from_->count() > 0) {
-            o().memory = memory("--from", fromText_);
+        if (given(Opt::From)) {
+            o().memory = memory("--from", textOf(Opt::From));
         }
-        if (to_->count() > 0) {
-            o().memory = memory("--to", toText_);
+        if (given(Opt::To)) {
+            o().memory = memory("--to", textOf(Opt::To));
         }
-        if (output_->count() > 0 && o().outputFile.empty()) {
+        if (given(Opt::Output) && o().outputFile.empty()) {
             fail("option " + givenName({"-o", "--output"}) + " needs a file name");
         }
-        if (record_->count() > 0 && o().recordFile.empty()) {
+        if (given(Opt::Record) && o().recordFile.empty()) {
             fail("option --record needs a file name");
         }
-        if (trace_->count() > 0 && o().traceFile.empty()) {
+        if (given(Opt::Trace) && o().traceFile.empty()) {
             fail("option --trace needs a file name, or - for stderr");
         }
-        const std::array<std::pair<CLI::Option*, std::optional<std::uint16_t>*>, 4> params = {{
-            {mode_, &o().mode},
-            {on_, &o().onTime},
-            {off_, &o().offTime},
-            {outs_, &o().outs},
+        const std::array<std::pair<Opt, std::optional<std::uint16_t>*>, 4> params = {{
+            {Opt::Mode, &o().mode},
+            {Opt::On, &o().onTime},
+            {Opt::Off, &o().offTime},
+            {Opt::Outs, &o().outs},
         }};
-        const std::array<const std::string*, 4> texts = {&modeText_, &onText_, &offText_,
-                                                         &outsText_};
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (params[i].first->count() > 0) {
-                *params[i].second = parameter(params[i].first->get_name(), *texts[i]);
+        for (const auto& [option, target] : params) {
+            if (given(option)) {
+                *target = parameter(options_[index(option)]->get_name(), textOf(option));
             }
         }
         if (rate_ != nullptr && rate_->count() > 0) {
@@ -434,73 +514,128 @@ class Parser {
         return static_cast<std::uint16_t>(index);
     }
 
-    // What each command needs and accepts.
+    // The link a command talks over as given: scan --all takes none.
+    [[nodiscard]] LinkUse linkAsGiven(const CommandRow& c) const {
+        if (c.link == LinkUse::SerialOrAll) {
+            return result_.options.allPorts ? LinkUse::None : LinkUse::SerialOrAll;
+        }
+        return c.link;
+    }
+
+    // Whether the option is given to a command that does not take it; fails with the message.
+    [[nodiscard]] bool refused(const CommandRow& c, Opt option) {
+        if (!given(option)) {
+            return false;
+        }
+        if (c.refusal.option == option) {
+            fail(c.refusal.message);
+            return true;
+        }
+        const char* refusal = RowOf(option).refusal;
+        const bool takes =
+            option == Opt::Trace ? linkAsGiven(c) != LinkUse::None : c.takes.has(option);
+        if (refusal != nullptr && !takes) {
+            fail(refusal);
+            return true;
+        }
+        return false;
+    }
+
+    // Whether the arguments lack what `need` asks for.
+    [[nodiscard]] bool lacks(Need need) const {
+        const Options& opt = result_.options;
+        const bool values =
+            given(Opt::Mode) || given(Opt::On) || given(Opt::Off) || given(Opt::Outs);
+        const bool allValues = opt.mode && opt.onTime && opt.offTime && opt.outs;
+        switch (need) {
+            case Need::Nothing:
+                return false;
+            case Need::File:
+                return opt.inputFile.empty();
+            case Need::Record:
+                return opt.recordFile.empty();
+            case Need::OutputFile:
+                return opt.outputFile.empty();
+            case Need::Rate:
+                return rate_ == nullptr || rate_->count() == 0;
+            case Need::NotFileAndValues:
+                return !opt.inputFile.empty() && values;
+            case Need::AllFourValues:
+                return opt.inputFile.empty() && values && !allValues;
+            case Need::FileOrValues:
+                return opt.inputFile.empty() && !values;
+            case Need::SerialLink:
+                return opt.link != LinkKind::Serial;
+        }
+        return false;
+    }
+
+    // Whether the command is given the link it takes; fails with the message.
+    [[nodiscard]] bool wrongLink(const CommandRow& c) {
+        const LinkKind link = o().link;
+        switch (linkAsGiven(c)) {
+            case LinkUse::None:
+                if (link != LinkKind::None) {
+                    fail(c.noLinkMessage);
+                    return true;
+                }
+                return false;
+            case LinkUse::SerialOrAll:
+                if (link != LinkKind::Serial) {
+                    fail(c.linkMessage);
+                    return true;
+                }
+                return false;
+            case LinkUse::Needed:
+                if (link == LinkKind::None) {
+                    fail(c.linkMessage != nullptr
+                             ? std::string(c.linkMessage)
+                             : std::string(c.name) +
+                                   " needs a link: --tcp HOST[:PORT] or --serial N|DEVICE");
+                    return true;
+                }
+                return false;
+        }
+        return false;
+    }
+
+    // What the command takes and needs, from its row. The first check that fails gives the
+    // message, so their order is part of what the tool says and stays as it is.
     void check() {
-        const Options& opt = o();
-        const std::string command = opt.commandName;
-        if (opt.command == Command::None) {
+        const CommandRow* row = RowOf(o().command);
+        if (row == nullptr) {
             fail("no command given (see --help)");
             return;
         }
-        const bool fromOrTo = from_->count() > 0 || to_->count() > 0;
-        const bool params = mode_->count() + on_->count() + off_->count() + outs_->count() > 0;
-        const bool rateGiven = rate_->count() > 0;
-        if (fromOrTo && opt.command != Command::Get && opt.command != Command::Send) {
-            fail("--from and --to belong to get and send");
-        } else if (opt.command == Command::Get && to_->count() > 0) {
-            fail("get reads --from ram or eeprom");
-        } else if (opt.command == Command::Send && from_->count() > 0) {
-            fail("send writes --to ram or eeprom");
-        } else if (output_->count() > 0 && opt.command != Command::Get &&
-                   opt.command != Command::HwInfo) {
-            fail("-o belongs to get and hwinfo");
-        } else if (params && opt.command != Command::Send) {
-            fail("--mode, --on, --off and --outs belong to send");
-        } else if (opt.store && opt.command != Command::SetBaud) {
-            fail("--store belongs to set-baud");
-        } else if (opt.force && opt.command != Command::Send) {
-            fail("--force belongs to send");
-        } else if (opt.allPorts && opt.command != Command::Scan) {
-            fail("--all belongs to scan");
-        } else if (opt.command == Command::Scan && baud_->count() > 0) {
-            fail("scan tries every rate: --baud is not needed");
-        } else if (opt.command == Command::Scan && opt.allPorts && opt.link != LinkKind::None) {
-            fail("scan --all tries every port present and needs no link");
-        } else if (opt.command == Command::Scan && !opt.allPorts && opt.link != LinkKind::Serial) {
-            fail("scan searches a serial port: give --serial N|DEVICE, or --all");
-        } else if (record_->count() > 0 && opt.command != Command::Provision) {
-            fail("--record belongs to provision");
-        } else if (trace_->count() > 0 &&
-                   (opt.command == Command::Ports || opt.command == Command::Summary ||
-                    (opt.command == Command::Scan && opt.allPorts))) {
-            fail("--trace belongs to the commands that talk to a sensor");
-        } else if (opt.command == Command::Provision && opt.inputFile.empty()) {
-            fail("provision needs a parameter file");
-        } else if (opt.command == Command::Provision && opt.recordFile.empty()) {
-            fail("provision needs --record RECORD");
-        } else if (opt.command == Command::Summary && opt.recordFile.empty()) {
-            fail("summary needs the RECORD file");
-        } else if (opt.command == Command::Send && !opt.inputFile.empty() && params) {
-            fail("send takes a parameter file or --mode, --on, --off and --outs, not both");
-        } else if (opt.command == Command::Send && opt.inputFile.empty() &&
-                   !(opt.mode && opt.onTime && opt.offTime && opt.outs)) {
-            fail(params ? "send needs all four of --mode, --on, --off and --outs"
-                        : "send needs a parameter file or --mode, --on, --off and --outs");
-        } else if (opt.command == Command::HwInfo && opt.outputFile.empty()) {
-            fail("hwinfo needs -o FILE");
-        } else if (opt.command == Command::SetBaud && !rateGiven) {
-            fail("set-baud needs the new RATE");
-        } else if (opt.command == Command::SetBaud && opt.link != LinkKind::Serial) {
-            fail("set-baud changes the serial rate: give --serial");
-        } else if (baud_->count() > 0 && opt.link != LinkKind::Serial) {
+        const CommandRow& c = *row;
+        // The options of the commands; --baud is taken by all but the one that refuses it.
+        for (const Opt option : {Opt::From, Opt::To, Opt::Output, Opt::Mode, Opt::On, Opt::Off,
+                                 Opt::Outs, Opt::Store, Opt::Force, Opt::All, Opt::Baud}) {
+            if (refused(c, option)) {
+                return;
+            }
+        }
+        // Where --all chooses the ports, the link goes with the options.
+        if (c.link == LinkUse::SerialOrAll && wrongLink(c)) {
+            return;
+        }
+        for (const Opt option : {Opt::Record, Opt::Trace}) {
+            if (refused(c, option)) {
+                return;
+            }
+        }
+        for (const Requirement& r : c.needs) {
+            if (lacks(r.need)) {
+                fail(r.message);
+                return;
+            }
+        }
+        if (given(Opt::Baud) && o().link != LinkKind::Serial) {
             fail("--baud belongs to --serial");
-        } else if (opt.command == Command::Summary && opt.link != LinkKind::None) {
-            fail("summary reads a record and needs no link");
-        } else if (opt.command != Command::Ports && opt.command != Command::Summary &&
-                   opt.command != Command::Scan && opt.link == LinkKind::None) {
-            fail(command + " needs a link: --tcp HOST[:PORT] or --serial N|DEVICE");
-        } else if (opt.command == Command::Ports && opt.link != LinkKind::None) {
-            fail("ports lists this PC's serial ports and needs no link");
+            return;
+        }
+        if (c.link != LinkUse::SerialOrAll) {
+            (void)wrongLink(c);  // the last check: its message, if any, is the one
         }
     }
 
@@ -508,12 +643,9 @@ class Parser {
     ParseResult result_;
     CLI::App app_{"", "quorvane-cli"};
     std::vector<CLI::App*> subcommands_;
-    std::string tcpText_, serialText_, baudText_, langText_, fromText_, toText_, rateText_;
-    std::string modeText_, onText_, offText_, outsText_;
-    CLI::Option *tcp_ = nullptr, *serial_ = nullptr, *baud_ = nullptr, *lang_ = nullptr;
-    CLI::Option *from_ = nullptr, *to_ = nullptr, *output_ = nullptr, *record_ = nullptr;
-    CLI::Option* trace_ = nullptr;
-    CLI::Option *mode_ = nullptr, *on_ = nullptr, *off_ = nullptr, *outs_ = nullptr;
+    std::array<CLI::Option*, kOptCount> options_{};
+    std::array<std::string, kOptCount> texts_;
+    std::string rateText_;
     CLI::Option* rate_ = nullptr;
 };
 
@@ -542,76 +674,22 @@ ParseResult ParseArguments(const std::vector<std::string>& args, int defaultLang
 }
 
 const char* UsageText() {
-    return R"(Usage: quorvane-cli [options] COMMAND [arguments]
-
-Talks to a QUORVANE V1.0 sensor as the panel does, without a window: the same exchange, the
-same reports, the same files.
-
-Link (every command but ports needs one):
-  --tcp HOST[:PORT]     the sensor's address; PORT defaults to 5000 ([::1]:5000 for IPv6)
-  --serial N|DEVICE     a serial port: a number as the panel uses it (1-255, resolved through
-                        ports/COMn in the panel's directory (beside the program, or
-                        ~/.config/quorvane-panel when installed), then COM1-32 = /dev/ttyS0-31,
-                        COM33-64 = /dev/ttyUSB0-31, COM65-96 = /dev/ttyACM0-31), or a device
-                        path taken as it is
-  --baud RATE           the serial rate: 9600, 19200, 38400, 57600, 115200 (default), 230400,
-                        460800 or 921600
-
-Commands:
-  ports                 the serial ports present: number, device, description, maker,
-                        USB vendor:product id, serial number, stable /dev/serial/by-id name;
-                        for a USB port its driver and FTDI's latency timer
-  identify              the handshake: firmware identity, name, serial number
-  get [--from ram|eeprom] [-o FILE]
-                        reads the parameters and prints them; -o saves them as a parameter file
-  send [--to ram|eeprom] FILE
-  send [--to ram|eeprom] --mode M --on MS --off MS --outs MASK
-                        writes the parameters of a parameter file, or the four values
-                        (0-65535 each, decimal or 0x hex), then reads them back and says whether
-                        the sensor kept them. A file of another type or version is refused, and
-                        so is one that lacks items: --force sends it anyway (missing items as
-                        their defaults)
-  hwinfo -o FILE        saves the hardware info file for support
-  set-baud RATE [--store]
-                        changes the sensor's serial rate and connects again at it; --store then
-                        sends the parameters to the EEPROM so that the sensor keeps the rate
-  provision FILE --record RECORD
-                        provisions one sensor: reads its EEPROM (what it held before), writes
-                        and stores the file's parameters, reads the EEPROM back and compares it
-                        value by value with what was sent; appends one JSON line to RECORD
-  scan [--all]          tries the serial port at each rate, highest first, and prints where
-                        a sensor answered: rate, firmware identity, name, serial number;
-                        --all tries every port present instead of --serial
-  summary RECORD        how many sensors a record holds, how many passed, the failures by kind,
-                        serial numbers recorded twice, sensors per hour
-
-Output:
-  --lang de|en          language of the reports (default from the locale, else English)
-  --json                one JSON object per command on stdout, also on failure
-  -q, --quiet           print nothing but errors (with --json the object is still printed)
-  --trace FILE          every frame to and from the sensor, timestamped and decoded, a line
-                        each (tab-separated: time, TX/RX/--, hex bytes, meaning, link); - for
-                        stderr as it happens, a FILE is written whole when the command ends
-  -h, --help            this text
-  COMMAND --help        what that command takes and does
-  --version             the program's version
-  --                    ends the options: what follows is a file name or rate as it is
-
-Exit codes:
-  0  done
-  1  link or protocol failure (the panel's report on stderr)
-  2  usage: unknown command or option, a value out of range, a missing file
-  3  the sensor's firmware is not this panel's version (refused)
-  4  the sensor reset parameters in its plausibility check
-  5  a file could not be read or written, or a parameter file was refused
-  6  provision: the values read back from the EEPROM differ from those sent
-)";
+    static const std::string text = usageText();
+    return text.c_str();
 }
 
 std::string CommandUsageText(const std::string& command) {
-    for (const CommandName& c : kCommands) {
+    for (const CommandRow& c : CommandRows()) {
         if (command == c.name) {
-            return "Usage: quorvane-cli [options] " + std::string(c.help) +
+            std::string text = "Usage: quorvane-cli [options] ";
+            for (const std::string& line :
+                 splitAtNewlines(c.helpSynopsis != nullptr ? c.helpSynopsis : c.synopsis)) {
+                text += line + "\n";
+            }
+            for (const std::string& line : splitAtNewlines(c.help)) {
+                text += "  " + line + "\n";
+            }
+            return text +
                    "\nThe link, the output options and the exit codes: quorvane-cli --help\n";
         }
     }

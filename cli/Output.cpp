@@ -1,0 +1,73 @@
+#include "cli/Output.h"
+
+#include <utility>
+
+namespace qv::cli {
+
+void OutputRow::field(const std::string& key, Json value, const std::string& cell) {
+    line_ += (cells_ == 0 ? "" : "\t") + cell;
+    ++cells_;
+    object_[key] = std::move(value);
+}
+
+void OutputRow::value(const std::string& key, Json value) {
+    object_[key] = std::move(value);
+}
+
+void Output::field(const std::string& key, Json value, const std::vector<std::string>& lines) {
+    results_[key] = std::move(value);
+    for (const std::string& text : lines) {
+        line(text);
+    }
+}
+
+void Output::field(const std::string& key, Json value, const std::string& line) {
+    field(key, std::move(value), std::vector<std::string>{line});
+}
+
+void Output::value(const std::string& key, Json value) {
+    results_[key] = std::move(value);
+}
+
+void Output::line(const std::string& text) {
+    if (mode_ == OutputMode::Text) {
+        out_ << text << '\n';
+    }
+}
+
+void Output::list(const std::string& key) {
+    results_[key] = Json::array();
+}
+
+void Output::row(const std::string& key, const OutputRow& row) {
+    line(row.line());
+    Json& list = results_[key];
+    if (!list.is_array()) {
+        list = Json::array();
+    }
+    list.push_back(row.object());
+}
+
+Json Output::reported(const std::string& key) const {
+    return results_.contains(key) ? results_[key] : Json();
+}
+
+void Output::finish(const std::string& command, int exitCode,
+                    const std::vector<std::string>& report) {
+    if (mode_ != OutputMode::Json) {
+        out_.flush();
+        return;
+    }
+    Json object = Json::object();
+    object["command"] = command;
+    object["ok"] = exitCode == 0;
+    object["exitCode"] = exitCode;
+    for (const auto& [key, value] : results_.items()) {
+        object[key] = value;
+    }
+    object["report"] = report;
+    out_ << JsonText(object) << '\n';
+    out_.flush();
+}
+
+}  // namespace qv::cli

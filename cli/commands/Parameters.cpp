@@ -1,0 +1,328 @@
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Record.h"
+#include "cli/commands/Families.h"
+#include "cli/commands/SerialPorts.h"
+#include "files/FileCommon.h"
+#include "files/ParameterFile.h"
+#include "ini/IniDocument.h"
+#include "link/OpenLink.h"
+#include "parameters/Transfer.h"
+
+namespace qv::cli {
+
+namespace {
+
+constexpr BilingualText kKeptText{"Vom Sensor übernommen.", "Kept by the sensor."};
+constexpr BilingualText kResetText{"Vom Plausibilitäts-Check des Sensors zurückgesetzt:",
+                                   "Reset by the sensor's plausibility check:"};
+constexpr BilingualText kSentLabel{"gesendet", "sent"};
+constexpr BilingualText kNowLabel{"jetzt", "now"};
+constexpr BilingualText kForceHint{"Mit --force wird sie trotzdem gesendet.",
+                                   "--force sends it anyway."};
+constexpr BilingualText kMismatchText{"Aus dem EEPROM zurückgelesen weicht vom Gesendeten ab:",
+                                      "Read back from the EEPROM differs from what was sent:"};
+constexpr BilingualText kReadLabel{"gelesen", "read"};
+constexpr BilingualText kRecordNotWritableText{"Protokoll kann nicht geschrieben werden: ",
+                                               "Cannot write the record: "};
+
+// The JSON name of each item of kParameterItems, in the same order.
+constexpr std::array<const char*, kParameterItems.size()> kJsonKeys = {"controlMode", "onTime",
+                                                                       "offTime", "outs"};
+
+bool sameSet(const ParameterSet& a, const ParameterSet& b) {
+    for (const ParameterItem& item : kParameterItems) {
+        if (a.*item.field != b.*item.field) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Json setJson(const ParameterSet& set) {
+    Json o = Json::object();
+    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
+        o[kJsonKeys[i]] = static_cast<int>(set.*kParameterItems[i].field);
+    }
+    return o;
+}
+
+// "TAG = value", a line for each item.
+std::vector<std::string> setLines(const ParameterSet& set) {
+    std::vector<std::string> lines;
+    for (const ParameterItem& item : kParameterItems) {
+        lines.push_back(std::string(item.tag) + " = " + std::to_string(set.*item.field));
+    }
+    return lines;
+}
+
+const char* memoryName(MemoryTarget m) {
+    return m == MemoryTarget::Eeprom ? "eeprom" : "ram";
+}
+
+// The set a send writes: from the parameter file, checked as the panel checks it, or from the
+// four values. Gives the exit code of a refusal, or kExitDone.
+ExitCode parametersToSend(Session& session, ParameterSet& set) {
+    const Options& o = session.options();
+    if (o.inputFile.empty()) {
+        set = ParameterSet{*o.mode, *o.onTime, *o.offTime, *o.outs};
+        return kExitDone;
+    }
+    IniDocument doc;
+    if (doc.readFromFile(o.inputFile) != 0) {
+        session.note(session.text(kCannotReadText) + o.inputFile);
+        return kExitFileFailure;
+    }
+    session.op().answerQuestionsYes(o.force);
+    Context& ctx = session.ctx();
+    const int missing = TakeParameterFile(ctx, doc);
+    if (missing < 0 || (missing > 0 && !o.force)) {
+        session.note(session.text(kForceHint));
+        return kExitFileFailure;
+    }
+    set = ctx.parameterSet;
+    return kExitDone;
+}
+
+struct ReadBack {
+    ParameterSet now;
+    int resets = 0;  // fields the sensor's plausibility check reset, on write and on read
+};
+
+// Writes `sent` to the memory target and reads it back from there (from the EEPROM through the
+// sensor's own load); nothing when an exchange failed, which has been reported.
+std::optional<ReadBack> writeAndReadBack(Context& ctx, const ParameterSet& sent,
+                                         MemoryTarget target) {
+    Link& link = UseLink(ctx);
+    const std::optional<std::uint16_t> resetOnWrite = WriteParameterSet(ctx, link, sent, target);
+    if (!resetOnWrite) {
+        return std::nullopt;
+    }
+    const std::optional<ParameterRead> read = ReadParameterSet(ctx, link, target);
+    if (!read) {
+        return std::nullopt;
+    }
+    return ReadBack{read->set, *resetOnWrite + read->reset};
+}
+
+// " TAG (sent S, now N)" for each item that differs; their JSON names go to `keys`.
+std::string differences(const Session& session, const ParameterSet& sent, const ParameterSet& now,
+                        const BilingualText& nowLabel, std::vector<std::string>* keys) {
+    std::string changes;
+    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
+        const ParameterItem& item = kParameterItems[i];
+        if (sent.*item.field != now.*item.field) {
+            if (keys != nullptr) {
+                keys->push_back(kJsonKeys[i]);
+            }
+            changes += std::string(" ") + item.tag + " (" + session.text(kSentLabel) + " " +
+                       std::to_string(sent.*item.field) + ", " + session.text(nowLabel) + " " +
+                       std::to_string(now.*item.field) + ")";
+        }
+    }
+    return changes;
+}
+
+// The link as the record names it: host:port, or the serial device.
+std::string linkName(Session& session) {
+    const Options& o = session.options();
+    if (o.link == LinkKind::Tcp) {
+        const bool ipv6 = o.host.find(':') != std::string::npos;
+        return (ipv6 ? "[" + o.host + "]" : o.host) + ":" + std::to_string(o.tcpPort);
+    }
+    if (o.comDevice.empty()) {
+        const std::string device = session.ctx().serial.describeCom(o.comPort).device;
+        return device.empty() ? "COM" + std::to_string(o.comPort) : device;
+    }
+    // A /dev/serial/by-id link is recorded as the device it leads to; the link itself goes into
+    // stableName.
+    std::error_code ec;
+    const std::filesystem::path device = std::filesystem::canonical(o.comDevice, ec);
+    return ec ? o.comDevice : device.string();
+}
+
+// The serial device's name in /dev/serial/by-id, which stays with the adapter when the system
+// numbers its ports anew; null over TCP or when it has none.
+Json stableLinkName(Session& session) {
+    const Options& o = session.options();
+    if (o.link != LinkKind::Serial) {
+        return Json();
+    }
+    SerialPorts& ports = session.ctx().serial;
+    if (o.comDevice.empty()) {
+        const std::string stable = ports.describeCom(o.comPort).stableName;
+        return stable.empty() ? Json() : Json(stable);
+    }
+    const std::optional<std::string> stable = StableNameOfDevice(ports, o.comDevice);
+    return stable ? Json(*stable) : Json();
+}
+
+ExitCode provisionSteps(Session& session, Json& values, std::vector<std::string>& resetItems) {
+    Context& ctx = session.ctx();
+    Output& output = session.output();
+    ParameterSet sent;
+    if (const ExitCode refused = parametersToSend(session, sent); refused != kExitDone) {
+        return refused;
+    }
+    if (const ConnectResult r = session.connect(); r != ConnectResult::Connected) {
+        return ExitCodeOf(r);
+    }
+    const std::optional<ParameterRead> before =
+        ReadParameterSet(ctx, UseLink(ctx), MemoryTarget::Eeprom);
+    if (!before) {
+        return kExitLinkFailure;
+    }
+    values["before"] = setJson(before->set);
+    output.value("before", values["before"]);
+    values["sent"] = setJson(sent);
+    output.value("sent", values["sent"]);
+    const std::optional<ReadBack> back = writeAndReadBack(ctx, sent, MemoryTarget::Eeprom);
+    if (!back) {
+        return kExitLinkFailure;
+    }
+    const ParameterSet& now = back->now;
+    values["readBack"] = setJson(now);
+    output.field("readBack", values["readBack"], setLines(now));
+    const std::string changes =
+        differences(session, sent, now, back->resets > 0 ? kNowLabel : kReadLabel, &resetItems);
+    output.value("reset", resetItems);
+    if (changes.empty()) {
+        output.line(session.text(kKeptText));
+        return kExitDone;
+    }
+    // A value that differs without the sensor's word for it is no plausibility reset: the
+    // EEPROM did not keep what it was given.
+    if (back->resets > 0) {
+        output.line(session.text(kResetText) + changes);
+        return kExitParametersReset;
+    }
+    resetItems.clear();
+    output.value("reset", resetItems);
+    output.line(session.text(kMismatchText) + changes);
+    return kExitReadBackDiffers;
+}
+
+}  // namespace
+
+ExitCode RunGet(Session& session) {
+    const Options& o = session.options();
+    Output& output = session.output();
+    Context& ctx = session.ctx();
+    output.value("from", memoryName(o.memory));
+    if (const ConnectResult r = session.connect(); r != ConnectResult::Connected) {
+        return ExitCodeOf(r);
+    }
+    const std::optional<ParameterRead> read = ReadParameterSet(ctx, UseLink(ctx), o.memory);
+    if (!read) {
+        return kExitLinkFailure;
+    }
+    const ParameterSet set = read->set;
+    const int reset = read->reset;
+    output.field("parameters", setJson(set), setLines(set));
+    output.value("reset", reset);
+    if (!o.outputFile.empty()) {
+        output.value("file", o.outputFile);
+        const int written = WriteParameterFile(o.outputFile, set);
+        if (written != 0) {
+            session.note(WriteFailureText(ctx.app.language, o.outputFile, written));
+            return kExitFileFailure;
+        }
+    }
+    return reset > 0 ? kExitParametersReset : kExitDone;
+}
+
+ExitCode RunSend(Session& session) {
+    const Options& o = session.options();
+    Output& output = session.output();
+    output.value("to", memoryName(o.memory));
+    if (!o.inputFile.empty()) {
+        output.value("file", o.inputFile);
+    }
+    ParameterSet sent;
+    if (const ExitCode refused = parametersToSend(session, sent); refused != kExitDone) {
+        return refused;
+    }
+    output.value("sent", setJson(sent));
+    if (const ConnectResult r = session.connect(); r != ConnectResult::Connected) {
+        return ExitCodeOf(r);
+    }
+    const std::optional<ReadBack> back = writeAndReadBack(session.ctx(), sent, o.memory);
+    if (!back) {
+        return kExitLinkFailure;
+    }
+    const ParameterSet& now = back->now;
+    const bool kept = back->resets == 0 && sameSet(sent, now);
+    output.field("readBack", setJson(now), setLines(now));
+    output.value("kept", kept);
+    output.value("reset", back->resets);
+    if (kept) {
+        output.line(session.text(kKeptText));
+        return kExitDone;
+    }
+    output.line(session.text(kResetText) + differences(session, sent, now, kNowLabel, nullptr));
+    return kExitParametersReset;
+}
+
+// One sensor of a line: what its EEPROM held, the file's values written and stored, the EEPROM
+// read back and compared; then the record's line. The record is opened first, so that a sensor
+// is never provisioned without a trace.
+ExitCode RunProvision(Session& session) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto startedAt = std::chrono::system_clock::now();
+    const Options& o = session.options();
+    Output& output = session.output();
+    output.value("file", o.inputFile);
+    output.value("record", o.recordFile);
+    RecordFile record;
+    if (const std::string why = record.open(o.recordFile); !why.empty()) {
+        session.note(session.text(kRecordNotWritableText) + o.recordFile + " (" + why + ")");
+        return kExitFileFailure;
+    }
+    Json entry = Json::object();
+    entry["time"] = IsoUtc(startedAt);
+    entry["link"] = linkName(session);
+    entry["stableName"] = stableLinkName(session);
+    Json values = Json::object();
+    std::vector<std::string> resetItems;
+    const ExitCode code = provisionSteps(session, values, resetItems);
+    const char* outcome = "failed";
+    if (code == kExitDone) {
+        outcome = "ok";
+    } else if (code == kExitParametersReset) {
+        outcome = "reset-by-sensor";
+    } else if (code == kExitReadBackDiffers) {
+        outcome = "mismatch";
+    } else if (code == kExitFirmwareRefused) {
+        outcome = "refused-firmware";
+    }
+    for (const char* key : {"firmware", "name", "serialNumber"}) {
+        entry[key] = output.reported(key);
+    }
+    const std::string& firmware = session.ctx().link.FirmwareId;
+    if (code == kExitFirmwareRefused && !firmware.empty()) {
+        entry["firmware"] = firmware;
+    }
+    for (const char* key : {"before", "sent", "readBack"}) {
+        entry[key] = values.contains(key) ? values[key] : Json();
+    }
+    entry["result"] = outcome;
+    entry["reset"] = resetItems;
+    entry["report"] = code == kExitDone ? std::vector<std::string>{} : session.report();
+    entry["exitCode"] = static_cast<int>(code);
+    entry["durationMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
+    output.value("result", outcome);
+    if (const std::string why = record.append(JsonText(entry)); !why.empty()) {
+        session.note(session.text(kRecordNotWritableText) + o.recordFile + " (" + why + ")");
+        return code == kExitDone ? kExitFileFailure : code;
+    }
+    return code;
+}
+
+}  // namespace qv::cli
