@@ -142,6 +142,32 @@ TEST_F(StartUpTest, ClosingTheWindowStoresTheSettingsThenQuits) {
     EXPECT_NE(text.find("MAINPANEL LEFT = 66"), std::string::npos) << text;
 }
 
+// A close at any moment of the start-up is kept: before the handshake's first answer, between
+// its requests, during the parameter read and right after it. The start-up finishes the
+// exchange under way and the rest of its attempt; then the loop returns at once (the fake loop
+// fails a test whose loop runs out without a quit), with the settings written.
+class StartUpCloseTest : public StartUpTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartUpCloseTest, EndsTheProgram) {
+    const double at = GetParam() / 1000.0;
+    int closes = 0;
+    events.scheduleIn(at, [&] {
+        ui.dispatchPanelEvent(ctx.panel.mainPanel, EVENT_CLOSE);
+        ++closes;
+    });
+    start();
+    EXPECT_EQ(events.runUserInterface(), 0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ctx.link.LinkOk, 1);
+    EXPECT_TRUE(fs::exists(settingsPath()));
+    ShutDown(ctx);
+    EXPECT_FALSE(serial.isOpen(1));
+}
+
+// Every millisecond of the three exchanges of 10 ms each, and a little beyond.
+INSTANTIATE_TEST_SUITE_P(EveryMillisecond, StartUpCloseTest, ::testing::Range(0, 45),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
 // An installed program reads its panel and language files from its data directory and keeps
 // the operator's files in its program directory, which holds nothing else.
 TEST_F(StartUpTest, DataDirectoryApartFromTheProgramDirectory) {
