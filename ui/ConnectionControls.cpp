@@ -64,8 +64,9 @@ LinkSettings ReadLinkSettings(const PanelContext& ctx) {
 
 namespace {
 
+// A window closed while the attempt ran has its answer already: the program ends.
 ConnectResult askIfFailed(PanelContext& ctx, const ConnectOutcome& outcome) {
-    if (!outcome.report.empty()) {
+    if (!outcome.report.empty() && !ctx.closeRequested) {
         CloseOrOffline(ctx, outcome.report);
     }
     return outcome.result;
@@ -82,10 +83,9 @@ ConnectResult ChangeBaudrate(PanelContext& ctx) {
 }
 
 void CloseOrOffline(PanelContext& ctx, const std::string& report) {
-    const int choice = ctx.popups.twoButtonPopup(ctx.text(kPopupTitle),
-                                                 report + ctx.text(kCloseOrOfflineText),
-                                                 ctx.text(kCloseButtonText),
-                                                 ctx.text(kOfflineButtonText));
+    const int choice =
+        ctx.popups.twoButtonPopup(ctx.text(kPopupTitle), report + ctx.text(kCloseOrOfflineText),
+                                  ctx.text(kCloseButtonText), ctx.text(kOfflineButtonText));
     if (choice == 2) {
         Disconnect(ctx);
     } else {

@@ -45,7 +45,7 @@ LinkSettings ReadLinkSettings(const PanelContext& ctx);
 // The window's connection attempt and baud-rate change: what the operator sees wins, so the
 // connection page is read into the link settings right before, and the parameters are read from
 // the memory target the window selects. An attempt that failed before the parameter read asks
-// CloseOrOffline.
+// CloseOrOffline, unless the window was closed meanwhile.
 ConnectResult TryToConnect(PanelContext& ctx);
 ConnectResult ChangeBaudrate(PanelContext& ctx);
 

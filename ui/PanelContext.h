@@ -28,6 +28,8 @@ struct PanelContext : Context {
     PanelHandles panel;
     // Where the parameters go to and come from, as the RAM, EEPROM and FILE buttons select.
     MemoryTarget memoryTarget = MemoryTarget::Ram;
+    // The operator closed the window; the program ends once the operation under way returns.
+    bool closeRequested = false;
     // The traffic window's logic, where the program has the window.
     TrafficMonitor* trafficMonitor = nullptr;
 };

@@ -71,6 +71,7 @@ void ShutDown(PanelContext& ctx) {
 int CBF_MAINP(PanelContext& ctx, int panel, int event) {
     switch (event) {
         case EVENT_CLOSE:
+            ctx.closeRequested = true;
             // A failed write is reported, and the program ends all the same.
             StorePanelSettingsReporting(ctx);
             ctx.events.quitUserInterface(0);

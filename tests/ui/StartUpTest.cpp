@@ -168,6 +168,18 @@ TEST_P(StartUpCloseTest, EndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(EveryMillisecond, StartUpCloseTest, ::testing::Range(0, 45),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
+// Closed while the first attempt waits for a silent sensor: the operator has already chosen to
+// close, so the attempt's failure asks nothing more, and the program ends.
+TEST_F(StartUpTest, CloseDuringAFailingAttemptAsksNothingMore) {
+    sensor.silentOrders = {ReadFirmwareId};
+    events.scheduleIn(0.5, [&] { ui.dispatchPanelEvent(ctx.panel.mainPanel, EVENT_CLOSE); });
+    start();
+    EXPECT_EQ(ctx.link.LinkOk, 0);
+    EXPECT_TRUE(popups.calls().empty());
+    EXPECT_EQ(events.runUserInterface(), 0);
+    EXPECT_TRUE(fs::exists(settingsPath()));
+}
+
 // An installed program reads its panel and language files from its data directory and keeps
 // the operator's files in its program directory, which holds nothing else.
 TEST_F(StartUpTest, DataDirectoryApartFromTheProgramDirectory) {
