@@ -20,7 +20,7 @@ std::string HwInfoDataText(const std::uint8_t* data, std::size_t count) {
     text.reserve(2 * kHwInfoBlockSize);
     for (std::size_t i = 0; i < block.size(); i += 2) {
         char digits[5];
-        std::snprintf(digits, sizeof digits, "%04X", block[i] | (block[i + 1] << 8));
+        std::snprintf(digits, sizeof digits, "%04X", unsigned{WireWord(&block[i])});
         text += digits;
     }
     return text;
