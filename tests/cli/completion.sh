@@ -16,8 +16,8 @@ source "$completion"
 
 # "typed line|words offered, sorted"; the cursor is at the end of the line.
 cases=(
-    "quorvane-cli |get hwinfo identify ports provision send set-baud summary"
-    "quorvane-cli s|send set-baud summary"
+    "quorvane-cli |get hwinfo identify ports provision scan send set-baud summary"
+    "quorvane-cli s|scan send set-baud summary"
     "quorvane-cli --tcp h pro|provision"
     "quorvane-cli --tcp h provision line.ini --re|--record"
     "quorvane-cli --ba|--baud"
@@ -27,6 +27,8 @@ cases=(
     "quorvane-cli --serial 3 set-baud 1|115200 19200"
     "quorvane-cli --tcp h send --f|--force"
     "quorvane-cli --tcp h identify --q|--quiet"
+    "quorvane-cli --serial 3 scan --a|--all"
+    "quorvane-cli --tr|--trace"
 )
 for c in "${cases[@]}"; do
     line=${c%%|*}
