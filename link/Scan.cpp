@@ -26,7 +26,8 @@ double ScanWaitSeconds(long rate) {
 }
 
 std::optional<ScanHit> ScanSerialPort(Context& ctx, int port, const std::string& device) {
-    ctx.op.showStatus(ctx.text(kScanStartText) + std::to_string(port) + " ...\n");
+    const std::string where = device.empty() ? "COM" + std::to_string(port) : device;
+    ctx.op.showStatus(ctx.text(kScanStartText) + where + " ...\n");
     std::vector<unsigned> order(kBaudRates.size());
     for (unsigned i = 0; i < order.size(); ++i) {
         order[i] = i;

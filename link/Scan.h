@@ -9,7 +9,8 @@
 
 namespace qv {
 
-inline constexpr BilingualText kScanStartText{"Suche Sensor an COM", "Searching the sensor on COM"};
+// Followed by the port: "COM" and its number, or the device the caller named.
+inline constexpr BilingualText kScanStartText{"Suche Sensor an ", "Searching the sensor on "};
 inline constexpr BilingualText kScanFoundText{"Sensor gefunden mit ", "Sensor found at "};
 inline constexpr BilingualText kScanBaudText{" Baud: ", " baud: "};
 inline constexpr BilingualText kScanNothingText{"Kein Sensor hat geantwortet.\n\n",

@@ -105,6 +105,18 @@ TEST_P(ScanTest, TriesTheRatesHighestFirstAndReportsWhereTheSensorAnswered) {
 INSTANTIATE_TEST_SUITE_P(Rates, ScanTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A port named by its device is reported by that name, in both languages.
+TEST_F(SystemTest, AScanOfADeviceNamesTheDevice) {
+    sys.serial.setOpenResult(kPort, SERIAL_NO_PORT_FOUND);
+    ctx.app.language = LANGUAGE_ENGLISH;
+    EXPECT_FALSE(ScanSerialPort(ctx, kPort, "/dev/ttyUSB0").has_value());
+    ctx.app.language = LANGUAGE_GERMAN;
+    EXPECT_FALSE(ScanSerialPort(ctx, kPort, "/dev/ttyUSB0").has_value());
+    const std::string status = sys.statusBox();
+    EXPECT_EQ(status.rfind("Searching the sensor on /dev/ttyUSB0 ...\n", 0), 0u) << status;
+    EXPECT_NE(status.find("\nSuche Sensor an /dev/ttyUSB0 ...\n"), std::string::npos) << status;
+}
+
 TEST_F(SystemTest, AScanOfAPortThatDoesNotOpenSaysSoAndTriesNoFurther) {
     ctx.app.language = LANGUAGE_ENGLISH;
     sys.serial.setOpenResult(kPort, SERIAL_NO_PORT_FOUND);
