@@ -13,6 +13,13 @@ namespace {
 constexpr BilingualText kBaudrateText{"Baudrate: ", "Baud rate: "};
 constexpr BilingualText kStoredText{"Parameter im EEPROM gespeichert.",
                                     "Parameters stored in the EEPROM."};
+// The panel asks for EEPROM and SEND; the tool has its own way to keep the rate. Wrapped around
+// the rate.
+constexpr BilingualText kKeepRateBefore{"Der Sensor behaelt ", "The sensor keeps "};
+constexpr BilingualText kKeepRateMiddle{" Baud nur bis zum Ausschalten; set-baud ",
+                                        " baud only until it is switched off; set-baud "};
+constexpr BilingualText kKeepRateAfter{" --store speichert sie im EEPROM.",
+                                       " --store keeps it in the EEPROM."};
 
 }  // namespace
 
@@ -34,9 +41,9 @@ ExitCode RunSetBaud(Session& session) {
     if (!o.store) {
         output.value("stored", false);
         if (!o.quiet) {
-            for (const std::string& line : SplitLines(session.text(kConfirmBaudrateText))) {
-                session.note(line);
-            }
+            const std::string r = std::to_string(rate);
+            session.note(session.text(kKeepRateBefore) + r + session.text(kKeepRateMiddle) + r +
+                         session.text(kKeepRateAfter));
         }
         return kExitDone;
     }

@@ -283,7 +283,9 @@ TEST_F(CliRunTest, SetBaudOverThePseudoTerminalAndStoreIt) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Baud rate: 921600\n");
-    EXPECT_EQ(r.err, "ATTENTION!!!   Confirm new baudrate with EEPROM and SEND!\n");
+    EXPECT_EQ(r.err,
+              "The sensor keeps 921600 baud only until it is switched off; set-baud 921600 --store "
+              "keeps it in the EEPROM.\n");
     EXPECT_EQ(sensor->requests(), (kHandshake + Requests{"55 BE 07 00 00 00 AA 92"} + kHandshake));
 
     const CliRun stored = run(linkArguments(Link::Pty) << "--baud"
