@@ -18,7 +18,7 @@ enum ExitCode : int {
     kExitFirmwareRefused = 3,
     kExitParametersReset = 4,  // the sensor's plausibility check reset parameters
     kExitFileFailure = 5,      // a file could not be read or written
-    kExitReadBackDiffers = 6,  // provision: the EEPROM read back holds other values than sent
+    kExitReadBackDiffers = 6,  // send, provision: read back otherwise than sent, no reset reported
 };
 
 enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud, Provision, Summary, Scan };

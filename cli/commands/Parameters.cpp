@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Record.h"
+#include "cli/WriteVerdict.h"
 #include "cli/commands/Families.h"
 #include "cli/commands/SerialPorts.h"
 #include "files/FileCommon.h"
@@ -28,21 +29,17 @@ constexpr BilingualText kForceHint{"Mit --force wird sie trotzdem gesendet.",
 constexpr BilingualText kMismatchText{"Aus dem EEPROM zurückgelesen weicht vom Gesendeten ab:",
                                       "Read back from the EEPROM differs from what was sent:"};
 constexpr BilingualText kReadLabel{"gelesen", "read"};
+constexpr BilingualText kRamMismatchText{"Aus dem RAM zurückgelesen weicht vom Gesendeten ab:",
+                                         "Read back from the RAM differs from what was sent:"};
+// After kResetText when the values read back equal those sent all the same: the count.
+constexpr BilingualText kResetButSameText{" Wert(e), zurückgelesen wie gesendet.",
+                                          " value(s), read back as sent."};
 constexpr BilingualText kRecordNotWritableText{"Protokoll kann nicht geschrieben werden: ",
                                                "Cannot write the record: "};
 
 // The JSON name of each item of kParameterItems, in the same order.
 constexpr std::array<const char*, kParameterItems.size()> kJsonKeys = {"controlMode", "onTime",
                                                                        "offTime", "outs"};
-
-bool sameSet(const ParameterSet& a, const ParameterSet& b) {
-    for (const ParameterItem& item : kParameterItems) {
-        if (a.*item.field != b.*item.field) {
-            return false;
-        }
-    }
-    return true;
-}
 
 Json setJson(const ParameterSet& set) {
     Json o = Json::object();
@@ -162,6 +159,42 @@ Json stableLinkName(Session& session) {
     return stable ? Json(*stable) : Json();
 }
 
+// The verdict's line and exit code, the same for send and provision. The items the sensor
+// reset go to `resetItems` when given.
+ExitCode judged(Session& session, WriteVerdict verdict, const ParameterSet& sent,
+                const ParameterSet& now, int resets, MemoryTarget target,
+                std::vector<std::string>* resetItems) {
+    Output& output = session.output();
+    switch (verdict) {
+        case WriteVerdict::Kept:
+            if (resetItems != nullptr) {
+                output.value("reset", *resetItems);
+            }
+            output.line(session.text(kKeptText));
+            return kExitDone;
+        case WriteVerdict::ResetBySensor: {
+            const std::string changes = differences(session, sent, now, kNowLabel, resetItems);
+            if (resetItems != nullptr) {
+                output.value("reset", *resetItems);
+            }
+            output.line(session.text(kResetText) +
+                        (changes.empty()
+                             ? " " + std::to_string(resets) + session.text(kResetButSameText)
+                             : changes));
+            return kExitParametersReset;
+        }
+        case WriteVerdict::ReadBackDiffers:
+            if (resetItems != nullptr) {
+                output.value("reset", *resetItems);
+            }
+            output.line(
+                session.text(target == MemoryTarget::Eeprom ? kMismatchText : kRamMismatchText) +
+                differences(session, sent, now, kReadLabel, nullptr));
+            return kExitReadBackDiffers;
+    }
+    return kExitReadBackDiffers;
+}
+
 ExitCode provisionSteps(Session& session, Json& values, std::vector<std::string>& resetItems) {
     Context& ctx = session.ctx();
     Output& output = session.output();
@@ -188,23 +221,8 @@ ExitCode provisionSteps(Session& session, Json& values, std::vector<std::string>
     const ParameterSet& now = back->now;
     values["readBack"] = setJson(now);
     output.field("readBack", values["readBack"], setLines(now));
-    const std::string changes =
-        differences(session, sent, now, back->resets > 0 ? kNowLabel : kReadLabel, &resetItems);
-    output.value("reset", resetItems);
-    if (changes.empty()) {
-        output.line(session.text(kKeptText));
-        return kExitDone;
-    }
-    // A value that differs without the sensor's word for it is no plausibility reset: the
-    // EEPROM did not keep what it was given.
-    if (back->resets > 0) {
-        output.line(session.text(kResetText) + changes);
-        return kExitParametersReset;
-    }
-    resetItems.clear();
-    output.value("reset", resetItems);
-    output.line(session.text(kMismatchText) + changes);
-    return kExitReadBackDiffers;
+    return judged(session, JudgeWrite(back->resets, sent, now), sent, now, back->resets,
+                  MemoryTarget::Eeprom, &resetItems);
 }
 
 }  // namespace
@@ -256,16 +274,11 @@ ExitCode RunSend(Session& session) {
         return kExitLinkFailure;
     }
     const ParameterSet& now = back->now;
-    const bool kept = back->resets == 0 && sameSet(sent, now);
+    const WriteVerdict verdict = JudgeWrite(back->resets, sent, now);
     output.field("readBack", setJson(now), setLines(now));
-    output.value("kept", kept);
+    output.value("kept", verdict == WriteVerdict::Kept);
     output.value("reset", back->resets);
-    if (kept) {
-        output.line(session.text(kKeptText));
-        return kExitDone;
-    }
-    output.line(session.text(kResetText) + differences(session, sent, now, kNowLabel, nullptr));
-    return kExitParametersReset;
+    return judged(session, verdict, sent, now, back->resets, o.memory, nullptr);
 }
 
 // One sensor of a line: what its EEPROM held, the file's values written and stored, the EEPROM
