@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WindowPlacement.h"
+
 namespace qv {
 
 // One line of the traffic window, ready to show.
@@ -27,13 +29,6 @@ struct TrafficViewTexts {
     std::string clear;
     std::string copy;
     std::string save;
-};
-
-struct WindowGeometry {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
 };
 
 // What the operator does in the traffic window.
