@@ -31,6 +31,9 @@ struct TrafficViewTexts {
     std::string save;
 };
 
+// The smallest the window becomes: its table and buttons still show.
+inline constexpr WindowSize kTrafficWindowMinimumSize{480, 240};
+
 // What the operator does in the traffic window.
 class TrafficViewEvents {
   public:
