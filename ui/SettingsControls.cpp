@@ -9,6 +9,7 @@
 #include "files/PanelSettings.h"
 #include "files/ParameterFile.h"
 #include "ini/TextLimits.h"
+#include "platform/WindowPlacement.h"
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
 #include "ui/Language.h"
@@ -33,14 +34,29 @@ std::uint16_t low16(std::int64_t value) {
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(value));
 }
 
+// A remembered place may be on a screen that is gone, or be anything at all: it is fitted to
+// the screens there are now, never smaller than the panel file lays the panel out (at
+// start-up the panel still has the panel file's size).
 void applyGeometry(PanelContext& ctx, const PanelGeometry& g) {
     const int panel = ctx.panel.mainPanel;
     if (g.zoomed) {
         ctx.ui.setPanelZoomed(panel, true);
         return;
     }
-    ctx.ui.setPanelPos(panel, g.top, g.left);
-    ctx.ui.setPanelSize(panel, g.height, g.width);
+    const PanelState* state = ctx.ui.panel(panel);
+    if (state == nullptr) {
+        return;
+    }
+    const WindowSize nominal{state->rect.width, state->rect.height};
+    const WindowGeometry placed = PlaceWindow(WindowGeometry{g.left, g.top, g.width, g.height},
+                                              nominal, ctx.ui.screenAreas());
+    ctx.ui.setPanelPos(panel, placed.top, placed.left);
+    ctx.ui.setPanelSize(panel, placed.height, placed.width);
+}
+
+WindowGeometry placeTrafficWindow(const PanelContext& ctx, const WindowPlace& w) {
+    return PlaceWindow(WindowGeometry{w.left, w.top, w.width, w.height}, kTrafficWindowMinimumSize,
+                       ctx.ui.screenAreas());
 }
 
 }  // namespace
@@ -60,8 +76,7 @@ void LoadPanelSettings(PanelContext& ctx) {
         app.parameterFilePath = record.parameterFilePath.value_or(app.projectDir);
         app.hwInfoFilePath = record.hwInfoFilePath.value_or(app.projectDir);
         if (record.trafficWindow && ctx.trafficMonitor != nullptr) {
-            const WindowPlace& w = *record.trafficWindow;
-            ctx.trafficMonitor->restoreGeometry(WindowGeometry{w.left, w.top, w.width, w.height});
+            ctx.trafficMonitor->restoreGeometry(placeTrafficWindow(ctx, *record.trafficWindow));
         }
         int position = 0;
         for (const std::string& address : record.addresses) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "PanelFile.h"
 #include "ini/TextLimits.h"
@@ -16,6 +17,7 @@ struct PanelModel::Impl {
     std::vector<PanelObserver*> observers;
     int screenWidth = 1280;
     int screenHeight = 1024;
+    std::vector<WindowGeometry> screenAreas;
 
     PanelState* findPanel(int panel) {
         auto it = panels.find(panel);
@@ -606,6 +608,17 @@ int PanelModel::displayPanel(int panel) {
 void PanelModel::setScreenSize(int width, int height) {
     impl_->screenWidth = width;
     impl_->screenHeight = height;
+}
+
+void PanelModel::setScreenAreas(std::vector<WindowGeometry> areas) {
+    impl_->screenAreas = std::move(areas);
+}
+
+std::vector<WindowGeometry> PanelModel::screenAreas() const {
+    if (impl_->screenAreas.empty()) {
+        return {WindowGeometry{0, 0, impl_->screenWidth, impl_->screenHeight}};
+    }
+    return impl_->screenAreas;
 }
 
 const PanelState* PanelModel::panel(int panel) const {

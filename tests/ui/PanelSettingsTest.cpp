@@ -330,8 +330,59 @@ INSTANTIATE_TEST_SUITE_P(
                      "MAINPANEL FULLSCREEN = 1\r\nMAINPANEL LEFT = 200\r\nMAINPANEL HEIGHT = "
                      "x\r\n",
                      {40, 200, 386, 690},
+                     false},
+        // The model's screen is 1280 x 1024 at the origin: the panel file's size centred on it
+        // is at left 447, top 167.
+        GeometryCase{"OffTheScreenToTheLeftIsCentred",
+                     "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = -5000\r\nMAINPANEL TOP = "
+                     "40\r\nMAINPANEL WIDTH = 386\r\nMAINPANEL HEIGHT = 690\r\n",
+                     {167, 447, 386, 690},
+                     false},
+        GeometryCase{"OffTheScreenToTheRightIsCentred",
+                     "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 5000\r\nMAINPANEL TOP = "
+                     "40\r\nMAINPANEL WIDTH = 386\r\nMAINPANEL HEIGHT = 690\r\n",
+                     {167, 447, 386, 690},
+                     false},
+        GeometryCase{"LargestIntsAreCentredAtTheLargestSize",
+                     "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 2147483647\r\nMAINPANEL TOP "
+                     "= 2147483647\r\nMAINPANEL WIDTH = 2147483647\r\nMAINPANEL HEIGHT = "
+                     "2147483647\r\n",
+                     {0, 0, 1280, 1024},
+                     false},
+        GeometryCase{"HugeWidthShrinksToTheScreen",
+                     "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 0\r\nMAINPANEL TOP = "
+                     "40\r\nMAINPANEL WIDTH = 100000\r\nMAINPANEL HEIGHT = 800\r\n",
+                     {40, 0, 1280, 800},
+                     false},
+        GeometryCase{"SizeBelowThePanelFilesGrowsToIt",
+                     "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 200\r\nMAINPANEL TOP = "
+                     "100\r\nMAINPANEL WIDTH = 0\r\nMAINPANEL HEIGHT = -5\r\n",
+                     {100, 200, 386, 690},
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanelSettingsTest, APlaceOnAScreenThatIsGoneIsStoredWhereTheWindowIsNow) {
+    ctx.ui.setScreenAreas({{0, 0, 1920, 1050}});
+    writeSettings(withGeneralInfo(
+        "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 2500\r\n"
+        "MAINPANEL TOP = 100\r\nMAINPANEL WIDTH = 386\r\nMAINPANEL HEIGHT = 690\r\n"));
+    LoadPanelSettings(ctx);
+    ASSERT_EQ(StorePanelSettings(ctx), 0);
+    EXPECT_NE(readBytes(ctx.app.settingsFilePath)
+                  .find("[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = "
+                        "767\r\nMAINPANEL TOP = 180\r\nMAINPANEL WIDTH = 386\r\nMAINPANEL "
+                        "HEIGHT = 690\r\n\r\n"),
+              std::string::npos)
+        << readBytes(ctx.app.settingsFilePath);
+
+    // The same place with the second screen back comes back as it was.
+    ctx.ui.setScreenAreas({{0, 0, 1920, 1050}, {1920, 0, 1280, 1024}});
+    writeSettings(withGeneralInfo(
+        "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 2500\r\n"
+        "MAINPANEL TOP = 100\r\nMAINPANEL WIDTH = 386\r\nMAINPANEL HEIGHT = 690\r\n"));
+    LoadPanelSettings(ctx);
+    EXPECT_EQ(p.rect(), (Rect{100, 2500, 386, 690}));
+}
 
 TEST_F(PanelSettingsTest, LongIdComesBackCutTo99Characters) {
     const std::string id(120, 'x');

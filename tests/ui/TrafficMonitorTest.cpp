@@ -196,6 +196,29 @@ TEST_F(TrafficMonitorTest, AStoredPlaceOpensTheWindowThere) {
     EXPECT_EQ(view.place.height, 300);
 }
 
+TEST_F(TrafficMonitorTest, AStoredPlaceOffTheScreensOpensCentredAndIsStoredSo) {
+    testing::TempDir dir;
+    ctx.app.settingsFilePath = dir.file("PanelSettings.cfg");
+    ctx.ui.setScreenAreas({{0, 0, 1920, 1050}});
+    testing::writeBytes(ctx.app.settingsFilePath,
+                        "[GENERAL INFO]\r\nFILE TYPE: = \"Panel Settings\"\r\n\r\n"
+                        "[TRAFFIC WINDOW]\r\nLEFT = -100000\r\nTOP = 200\r\nWIDTH = 100000\r\n"
+                        "HEIGHT = 2147483647\r\n");
+    LoadPanelSettings(ctx);
+    // Never opened, the window's place is what was read, corrected.
+    ASSERT_EQ(StorePanelSettings(ctx), 0);
+    EXPECT_NE(testing::readBytes(ctx.app.settingsFilePath)
+                  .find("[TRAFFIC WINDOW]\r\nLEFT = 0\r\nTOP = 0\r\nWIDTH = 1920\r\n"
+                        "HEIGHT = 1050\r\n"),
+              std::string::npos)
+        << testing::readBytes(ctx.app.settingsFilePath);
+    monitor.open();
+    EXPECT_EQ(view.place.left, 0);
+    EXPECT_EQ(view.place.top, 0);
+    EXPECT_EQ(view.place.width, 1920);
+    EXPECT_EQ(view.place.height, 1050);
+}
+
 TEST_F(TrafficMonitorTest, AHardwareInfoFileOffersTheTrafficBesideIt) {
     testing::TempDir dir;
     connectOverTcp();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Events.h"
+#include "platform/WindowPlacement.h"
 
 namespace qv {
 
@@ -201,6 +202,11 @@ class PanelModel {
     int displayPanel(int panel);
     // The screen area that auto-centring uses; the view sets it.
     void setScreenSize(int width, int height);
+    // Every screen's available area, the primary first, for placing windows whose place was
+    // remembered; the view sets them. Until it does, the one screen of setScreenSize at the
+    // origin.
+    void setScreenAreas(std::vector<WindowGeometry> areas);
+    [[nodiscard]] std::vector<WindowGeometry> screenAreas() const;
 
     const PanelState* panel(int panel) const;
     const ControlState* control(int panel, int control) const;

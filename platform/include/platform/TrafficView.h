@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WindowPlacement.h"
+
 namespace qv {
 
 // One line of the traffic window, ready to show.
@@ -29,12 +31,8 @@ struct TrafficViewTexts {
     std::string save;
 };
 
-struct WindowGeometry {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
+// The smallest the window becomes: its table and buttons still show.
+inline constexpr WindowSize kTrafficWindowMinimumSize{480, 240};
 
 // What the operator does in the traffic window.
 class TrafficViewEvents {

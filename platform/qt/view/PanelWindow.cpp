@@ -2,6 +2,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
@@ -50,10 +52,21 @@ void PanelWindow::changeEvent(QEvent* e) {
 }
 
 void reportScreenSize(PanelModel& model) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        model.setScreenSize(area.width(), area.height());
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) {
+        return;
     }
+    const QRect area = primary->availableGeometry();
+    model.setScreenSize(area.width(), area.height());
+    std::vector<WindowGeometry> areas{
+        WindowGeometry{area.x(), area.y(), area.width(), area.height()}};
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary) {
+            const QRect r = screen->availableGeometry();
+            areas.push_back(WindowGeometry{r.x(), r.y(), r.width(), r.height()});
+        }
+    }
+    model.setScreenAreas(std::move(areas));
 }
 
 // ---- model -> window --------------------------------------------------------------------

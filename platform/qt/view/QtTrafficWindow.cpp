@@ -140,7 +140,7 @@ void QtTrafficWindow::makeWindow() {
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(QStringLiteral("TrafficWindow"));
     window->resize(geometry_.width, geometry_.height);
-    window->setMinimumSize(480, 240);
+    window->setMinimumSize(kTrafficWindowMinimumSize.width, kTrafficWindowMinimumSize.height);
     if (placed_) {
         window->setGeometry(geometry_.left, geometry_.top, geometry_.width, geometry_.height);
     }

@@ -126,7 +126,8 @@ class PanelWindow : public PanelSurface {
     void changeEvent(QEvent* e) override;
 };
 
-// Tells the model how much of the screen its panels can take.
+// Tells the model how much of the screen its panels can take: the primary screen's available
+// size, and every screen's available area for placing a remembered window.
 void reportScreenSize(PanelModel& model);
 
 }  // namespace qv
