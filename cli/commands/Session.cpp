@@ -1,5 +1,9 @@
 #include "cli/commands/Session.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include "cli/FailureHint.h"
 #include "files/FileCommon.h"
 #include "ini/AtomicFile.h"
 #include "ini/TextLimits.h"
@@ -61,10 +65,57 @@ LinkSettings Session::chosenLink(std::uint16_t baudIndex) const {
     return link;
 }
 
+namespace {
+
+// Whether the system can find an address for `host`; a literal address always resolves.
+bool resolves(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int failed = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (found != nullptr) {
+        ::freeaddrinfo(found);
+    }
+    return failed == 0;
+}
+
+}  // namespace
+
+std::string Session::tried(const LinkSettings& link) const {
+    if (options_.link == LinkKind::Tcp) {
+        const bool ipv6 = options_.host.find(':') != std::string::npos;
+        return (ipv6 ? "[" + options_.host + "]" : options_.host) + ":" +
+               std::to_string(options_.tcpPort);
+    }
+    std::string device = options_.comDevice;
+    if (device.empty()) {
+        device = ctx_.serial.describeCom(link.comPort).device;
+    }
+    if (device.empty()) {
+        device = "COM" + std::to_string(link.comPort);
+    }
+    const std::string rate = std::to_string(BaudRateForIndex(link.baudIndex));
+    return ctx_.app.language == LANGUAGE_GERMAN ? device + " mit " + rate + " Baud"
+                                                : device + " at " + rate;
+}
+
+void Session::explain(ConnectResult result, const LinkSettings& link) {
+    if (result != ConnectResult::LinkNotOpened && result != ConnectResult::NoAnswer) {
+        return;
+    }
+    const LinkSide side = options_.link == LinkKind::Tcp ? LinkSide::Tcp : LinkSide::Serial;
+    const bool opened = result == ConnectResult::NoAnswer;
+    const bool hostResolves = side != LinkSide::Tcp || opened || resolves(options_.host);
+    const FailureReason reason = ReasonOf(side, opened, ctx_.link.LinkOpenResult, hostResolves,
+                                          ctx_.serial.lastOpenDenied());
+    note(FailureHint(ctx_.app.language, side, tried(link), reason, ctx_.link.LinkOpenResult));
+}
+
 ConnectResult Session::connect() {
-    const ConnectOutcome outcome = TryToConnect(
-        ctx_, chosenLink(static_cast<std::uint16_t>(options_.baudIndex)), MemoryTarget::Ram);
+    const LinkSettings link = chosenLink(static_cast<std::uint16_t>(options_.baudIndex));
+    const ConnectOutcome outcome = TryToConnect(ctx_, link, MemoryTarget::Ram);
     const ConnectResult result = reported(outcome);
+    explain(result, link);
     if (result == ConnectResult::Connected || result == ConnectResult::ParametersNotRead) {
         output_.value("firmware", ctx_.link.FirmwareId);
         output_.value("name", ctx_.link.SensorName);

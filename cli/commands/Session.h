@@ -46,6 +46,8 @@ class Session {
 
     // The link the options name, as the window's connection page would hold it.
     [[nodiscard]] LinkSettings chosenLink(std::uint16_t baudIndex) const;
+    // What a connection over `link` tries, for a report: "host:port", or "DEVICE at RATE".
+    [[nodiscard]] std::string tried(const LinkSettings& link) const;
 
     // The panel's TryToConnect on the link the options name, reading RAM; the sensor's identity
     // goes into the results when the handshake passed.
@@ -59,6 +61,9 @@ class Session {
     [[nodiscard]] std::vector<std::string> report();
 
   private:
+    // After the panel's own report of a failed connection: one line with what was tried, the
+    // system's reason and what to do next.
+    void explain(ConnectResult result, const LinkSettings& link);
     [[nodiscard]] int finish(int code);
 
     Context& ctx_;

@@ -541,7 +541,10 @@ TEST_F(CliRunTest, ALinkThatCannotBeOpenedEndsWithOne) {
     const CliRun device = run({"--serial", dir.filePath("no-such-device"), "identify"});
     EXPECT_EQ(device.exitCode, 1);
     EXPECT_EQ(device.err,
-              "Try to connect!\nNo serial port found\nCould not establish connection!\n");
+              "Try to connect!\nNo serial port found\nCould not establish connection!\n" +
+                  dir.filePath("no-such-device").toStdString() +
+                  " at 115200: no such device. quorvane-cli ports lists the serial ports "
+                  "present.\n");
 
     // A port nobody listens on: bind one, note it, let it go.
     startSensor(Link::Tcp);
@@ -550,10 +553,14 @@ TEST_F(CliRunTest, ALinkThatCannotBeOpenedEndsWithOne) {
     sensor.reset();
     const CliRun refused = run(closed + QStringList{"identify", "--json"});
     EXPECT_EQ(refused.exitCode, 1);
+    const std::string where = closed[1].toStdString();
     EXPECT_EQ(refused.out,
               "{\"command\":\"identify\",\"ok\":false,\"exitCode\":1,\"report\":[\"Try to "
               "connect!\",\"Unable to establish connection\",\"Could not establish "
-              "connection!\"]}\n");
+              "connection!\",\"" +
+                  where +
+                  ": connection refused. Check the port number, and that the sensor is on and "
+                  "listens there.\"]}\n");
 }
 
 // The parameter set a line sends, as the panel saves it.
