@@ -5,6 +5,7 @@
 
 #include "link/Connection.h"
 #include "link/Handshake.h"
+#include "link/LinkMessages.h"
 #include "link/SerialLink.h"
 #include "protocol/DataExchange.h"
 
@@ -41,7 +42,12 @@ std::optional<ScanHit> ScanSerialPort(Context& ctx, int port, const std::string&
             ctx.serial.openComConfig(port, device, rate, PARITY_NONE, kSerialDataBits,
                                      kSerialStopBits, kSerialQueueSize, kSerialQueueSize);
         if (opened < 0) {
-            ctx.op.showStatus(std::string(ctx.text(SerialOpenErrorText(opened))) + "\n\n");
+            std::string report = ctx.text(SerialOpenErrorText(opened));
+            // As when connecting: a port the user may not open says what mends it.
+            if (opened == SERIAL_CANNOT_OPEN && ctx.serial.lastOpenDenied()) {
+                report += std::string("\n") + ctx.text(kSerialAccessDeniedHintText);
+            }
+            ctx.op.showStatus(report + "\n\n");
             return std::nullopt;
         }
         const double wait = ScanWaitSeconds(rate);

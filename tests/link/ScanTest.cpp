@@ -105,6 +105,18 @@ TEST_P(ScanTest, TriesTheRatesHighestFirstAndReportsWhereTheSensorAnswered) {
 INSTANTIATE_TEST_SUITE_P(Rates, ScanTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A port the user may not open says what mends it, as a connection attempt does.
+TEST_F(SystemTest, AScanOfAPortTheUserMayNotOpenGivesTheDialoutHint) {
+    ctx.app.language = LANGUAGE_ENGLISH;
+    sys.serial.setOpenResult(kPort, SERIAL_CANNOT_OPEN);
+    sys.serial.setOpenDenied(kPort, true);
+    EXPECT_FALSE(ScanSerialPort(ctx, kPort, "").has_value());
+    EXPECT_EQ(sys.statusBox(),
+              "Searching the sensor on COM4 ...\nCannot open port\nAccess denied: the user must be "
+              "in the group \"dialout\" (sudo usermod -a -G dialout $USER, then log in "
+              "again).\n\n");
+}
+
 // A port named by its device is reported by that name, in both languages.
 TEST_F(SystemTest, AScanOfADeviceNamesTheDevice) {
     sys.serial.setOpenResult(kPort, SERIAL_NO_PORT_FOUND);
