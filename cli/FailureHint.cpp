@@ -35,19 +35,11 @@ constexpr Hint kCannotOpen{{"laesst sich nicht oeffnen", "cannot be opened"},
                             "quorvane-cli ports listet die vorhandenen.",
                             "Another program may hold the port; quorvane-cli ports lists the "
                             "ports present."}};
-constexpr Hint kSerialSensorSilent{{"der Sensor antwortet nicht", "the sensor does not answer"},
-                                   {"Seine Baudrate mit --baud angeben oder mit quorvane-cli "
-                                    "scan suchen.",
-                                    "Give its rate with --baud, or find it with quorvane-cli "
-                                    "scan."}};
-constexpr Hint kTcpSensorSilent{
-    {"der Sensor antwortet nicht", "the sensor does not answer"},
-    {"Pruefen, ob an diesem Port der Sensor antwortet.", "Check that the port is the sensor's."}};
 constexpr Hint kOther{{"Verbindung fehlgeschlagen, Code ", "connection failed, code "},
                       {"quorvane-cli ports listet die vorhandenen seriellen Schnittstellen.",
                        "quorvane-cli ports lists the serial ports present."}};
 
-const Hint& hintFor(LinkSide side, FailureReason reason) {
+const Hint& hintFor(FailureReason reason) {
     switch (reason) {
         case FailureReason::Refused:
             return kRefused;
@@ -61,8 +53,6 @@ const Hint& hintFor(LinkSide side, FailureReason reason) {
             return kPermissionDenied;
         case FailureReason::CannotOpen:
             return kCannotOpen;
-        case FailureReason::SensorSilent:
-            return side == LinkSide::Serial ? kSerialSensorSilent : kTcpSensorSilent;
         case FailureReason::Other:
             break;
     }
@@ -71,9 +61,8 @@ const Hint& hintFor(LinkSide side, FailureReason reason) {
 
 }  // namespace
 
-std::string FailureHint(int language, LinkSide side, const std::string& where, FailureReason reason,
-                        int code) {
-    const Hint& hint = hintFor(side, reason);
+std::string FailureHint(int language, const std::string& where, FailureReason reason, int code) {
+    const Hint& hint = hintFor(reason);
     std::string line = where + ": " + hint.reason.in(language);
     if (reason == FailureReason::Other) {
         line += std::to_string(code);
@@ -81,10 +70,7 @@ std::string FailureHint(int language, LinkSide side, const std::string& where, F
     return line + ". " + hint.next.in(language);
 }
 
-FailureReason ReasonOf(LinkSide side, bool opened, int openResult, bool hostResolves, bool denied) {
-    if (opened) {
-        return FailureReason::SensorSilent;
-    }
+FailureReason ReasonOf(LinkSide side, int openResult, bool hostResolves, bool denied) {
     if (side == LinkSide::Tcp) {
         if (!hostResolves) {
             return FailureReason::HostNotFound;

@@ -12,7 +12,6 @@ enum class FailureReason {
     NoSuchDevice,      // no serial device of that name
     PermissionDenied,  // the device is there, but the user may not open it
     CannotOpen,        // the device is there but could not be opened (busy, or no serial port)
-    SensorSilent,      // the link opened, but the sensor did not answer the handshake
     Other,
 };
 
@@ -21,13 +20,11 @@ enum class LinkSide { Tcp, Serial };
 // The line the tool adds after the panel's own report of a failed connection: what was tried
 // (`where`: "host:port", or "DEVICE at RATE"), the system's reason and what to do next. `code` is
 // the platform's result, named for Other.
-[[nodiscard]] std::string FailureHint(int language, LinkSide side, const std::string& where,
-                                      FailureReason reason, int code);
+[[nodiscard]] std::string FailureHint(int language, const std::string& where, FailureReason reason,
+                                      int code);
 
-// The reason behind a platform result: the open result of a link that did not open
-// (`opened` false), or a sensor that was silent on one that did. `hostResolves` tells a TCP
+// The reason behind the open result of a link that did not open. `hostResolves` tells a TCP
 // failure of an unknown name from the rest; `denied` a serial port the user may not open.
-[[nodiscard]] FailureReason ReasonOf(LinkSide side, bool opened, int openResult, bool hostResolves,
-                                     bool denied);
+[[nodiscard]] FailureReason ReasonOf(LinkSide side, int openResult, bool hostResolves, bool denied);
 
 }  // namespace qv::cli

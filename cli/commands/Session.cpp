@@ -100,15 +100,16 @@ std::string Session::tried(const LinkSettings& link) const {
 }
 
 void Session::explain(ConnectResult result, const LinkSettings& link) {
-    if (result != ConnectResult::LinkNotOpened && result != ConnectResult::NoAnswer) {
+    // A link that opened has had the panel's report of what the sensor did; one that did not
+    // open gets the system's side.
+    if (result != ConnectResult::LinkNotOpened) {
         return;
     }
     const LinkSide side = options_.link == LinkKind::Tcp ? LinkSide::Tcp : LinkSide::Serial;
-    const bool opened = result == ConnectResult::NoAnswer;
-    const bool hostResolves = side != LinkSide::Tcp || opened || resolves(options_.host);
-    const FailureReason reason = ReasonOf(side, opened, ctx_.link.LinkOpenResult, hostResolves,
-                                          ctx_.serial.lastOpenDenied());
-    note(FailureHint(ctx_.app.language, side, tried(link), reason, ctx_.link.LinkOpenResult));
+    const bool hostResolves = side != LinkSide::Tcp || resolves(options_.host);
+    const FailureReason reason =
+        ReasonOf(side, ctx_.link.LinkOpenResult, hostResolves, ctx_.serial.lastOpenDenied());
+    note(FailureHint(ctx_.app.language, tried(link), reason, ctx_.link.LinkOpenResult));
 }
 
 ConnectResult Session::connect() {

@@ -16,7 +16,6 @@ namespace {
 struct ReasonCase {
     const char* name;
     LinkSide side;
-    bool opened;
     int openResult;
     bool hostResolves;
     bool denied;
@@ -24,31 +23,28 @@ struct ReasonCase {
 };
 
 const ReasonCase kReasons[] = {
-    {"TcpRefused", LinkSide::Tcp, false, TCP_UNABLE_TO_ESTABLISH_CONNECTION, true, false,
+    {"TcpRefused", LinkSide::Tcp, TCP_UNABLE_TO_ESTABLISH_CONNECTION, true, false,
      FailureReason::Refused},
-    {"TcpUnknownHost", LinkSide::Tcp, false, TCP_FAILED_TO_CONNECT, false, false,
+    {"TcpUnknownHost", LinkSide::Tcp, TCP_FAILED_TO_CONNECT, false, false,
      FailureReason::HostNotFound},
-    {"TcpHostSilent", LinkSide::Tcp, false, TCP_TIMEOUT, true, false, FailureReason::HostSilent},
-    {"TcpOther", LinkSide::Tcp, false, TCP_FAILED_TO_CONNECT, true, false, FailureReason::Other},
-    {"TcpSensorSilent", LinkSide::Tcp, true, 0, true, false, FailureReason::SensorSilent},
-    {"SerialMissing", LinkSide::Serial, false, SERIAL_NO_PORT_FOUND, true, false,
+    {"TcpHostSilent", LinkSide::Tcp, TCP_TIMEOUT, true, false, FailureReason::HostSilent},
+    {"TcpOther", LinkSide::Tcp, TCP_FAILED_TO_CONNECT, true, false, FailureReason::Other},
+    {"SerialMissing", LinkSide::Serial, SERIAL_NO_PORT_FOUND, true, false,
      FailureReason::NoSuchDevice},
-    {"SerialNoNumber", LinkSide::Serial, false, SERIAL_INVALID_PORT, true, false,
+    {"SerialNoNumber", LinkSide::Serial, SERIAL_INVALID_PORT, true, false,
      FailureReason::NoSuchDevice},
-    {"SerialDenied", LinkSide::Serial, false, SERIAL_CANNOT_OPEN, true, true,
+    {"SerialDenied", LinkSide::Serial, SERIAL_CANNOT_OPEN, true, true,
      FailureReason::PermissionDenied},
-    {"SerialBusy", LinkSide::Serial, false, SERIAL_CANNOT_OPEN, true, false,
-     FailureReason::CannotOpen},
-    {"SerialOther", LinkSide::Serial, false, SERIAL_UNKNOWN_SYSTEM_ERROR, true, false,
+    {"SerialBusy", LinkSide::Serial, SERIAL_CANNOT_OPEN, true, false, FailureReason::CannotOpen},
+    {"SerialOther", LinkSide::Serial, SERIAL_UNKNOWN_SYSTEM_ERROR, true, false,
      FailureReason::Other},
-    {"SerialSensorSilent", LinkSide::Serial, true, 0, true, false, FailureReason::SensorSilent},
 };
 
 class ReasonTest : public ::testing::TestWithParam<ReasonCase> {};
 
 TEST_P(ReasonTest, FollowsThePlatformsResult) {
     const ReasonCase& c = GetParam();
-    EXPECT_EQ(ReasonOf(c.side, c.opened, c.openResult, c.hostResolves, c.denied), c.reason);
+    EXPECT_EQ(ReasonOf(c.side, c.openResult, c.hostResolves, c.denied), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, ReasonTest, ::testing::ValuesIn(kReasons),
@@ -56,7 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Results, ReasonTest, ::testing::ValuesIn(kReasons),
 
 struct HintCase {
     int language;
-    LinkSide side;
     const char* where;
     FailureReason reason;
     int code;
@@ -64,23 +59,19 @@ struct HintCase {
 };
 
 const HintCase kHints[] = {
-    {LANGUAGE_ENGLISH, LinkSide::Tcp, "127.0.0.1:5000", FailureReason::Refused, -2,
+    {LANGUAGE_ENGLISH, "127.0.0.1:5000", FailureReason::Refused, -2,
      "127.0.0.1:5000: connection refused. Check the port number, and that the sensor is on and "
      "listens there."},
-    {LANGUAGE_GERMAN, LinkSide::Tcp, "127.0.0.1:5000", FailureReason::Refused, -2,
+    {LANGUAGE_GERMAN, "127.0.0.1:5000", FailureReason::Refused, -2,
      "127.0.0.1:5000: Verbindung abgelehnt. Portnummer pruefen, und ob der Sensor eingeschaltet "
      "ist und dort erreichbar."},
-    {LANGUAGE_ENGLISH, LinkSide::Serial, "/dev/ttyUSB0 at 115200", FailureReason::NoSuchDevice, -6,
+    {LANGUAGE_ENGLISH, "/dev/ttyUSB0 at 115200", FailureReason::NoSuchDevice, -6,
      "/dev/ttyUSB0 at 115200: no such device. quorvane-cli ports lists the serial ports "
      "present."},
-    {LANGUAGE_GERMAN, LinkSide::Serial, "/dev/ttyUSB0 mit 115200 Baud",
-     FailureReason::PermissionDenied, -7,
+    {LANGUAGE_GERMAN, "/dev/ttyUSB0 mit 115200 Baud", FailureReason::PermissionDenied, -7,
      "/dev/ttyUSB0 mit 115200 Baud: Zugriff verweigert. Mitglieder der Gruppe dialout duerfen "
      "sie oeffnen (siehe oben)."},
-    {LANGUAGE_ENGLISH, LinkSide::Serial, "COM3 at 9600", FailureReason::SensorSilent, 0,
-     "COM3 at 9600: the sensor does not answer. Give its rate with --baud, or find it with "
-     "quorvane-cli scan."},
-    {LANGUAGE_ENGLISH, LinkSide::Tcp, "sensor:5000", FailureReason::Other, -13,
+    {LANGUAGE_ENGLISH, "sensor:5000", FailureReason::Other, -13,
      "sensor:5000: connection failed, code -13. quorvane-cli ports lists the serial ports "
      "present."},
 };
@@ -89,7 +80,7 @@ class HintTest : public ::testing::TestWithParam<HintCase> {};
 
 TEST_P(HintTest, SaysWhatWasTriedWhyAndWhatNext) {
     const HintCase& c = GetParam();
-    EXPECT_EQ(FailureHint(c.language, c.side, c.where, c.reason, c.code), c.line);
+    EXPECT_EQ(FailureHint(c.language, c.where, c.reason, c.code), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, HintTest, ::testing::ValuesIn(kHints));
