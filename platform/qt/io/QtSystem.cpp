@@ -70,10 +70,13 @@ bool MakeUserDirectory(const QString& path) {
     return QFileInfo(target).isDir();
 }
 
-QtSystem::QtSystem()
-    : QtSystem(ChooseProgramDirs(QCoreApplication::applicationDirPath(),
-                                 QStringLiteral(QV_BIN_DIR_NAME), QStringLiteral(QV_DATA_FROM_BIN),
-                                 qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath())) {}
+ProgramDirs RunningProgramDirs() {
+    return ChooseProgramDirs(QCoreApplication::applicationDirPath(),
+                             QStringLiteral(QV_BIN_DIR_NAME), QStringLiteral(QV_DATA_FROM_BIN),
+                             qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+}
+
+QtSystem::QtSystem() : QtSystem(RunningProgramDirs()) {}
 
 QtSystem::QtSystem(ProgramDirs dirs) : dirs_(std::move(dirs)) {
     if (dirs_.installed) {

@@ -29,6 +29,10 @@ ProgramDirs ChooseProgramDirs(const QString& executableDir, const QString& binDi
 // directory afterwards.
 bool MakeUserDirectory(const QString& path);
 
+// The directories of the running program, from QCoreApplication::applicationDirPath and the
+// environment; needs the application object. Creates nothing.
+[[nodiscard]] ProgramDirs RunningProgramDirs();
+
 class QtSystem : public System {
   public:
     // The directories of the running program, from QCoreApplication::applicationDirPath and the
