@@ -63,6 +63,7 @@ void QtPanelView::buildWindow(int panel) {
     w->syncing = true;
     windows_[panel] = w;
     buildControls(panel, w);
+    orderFocus(w);
     w->syncing = false;
 }
 
