@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "platform/qt/view/FocusRing.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
 
@@ -64,6 +65,7 @@ void QtPanelView::buildWindow(int panel) {
     windows_[panel] = w;
     buildControls(panel, w);
     orderFocus(w);
+    new FocusRing(w);
     w->syncing = false;
 }
 

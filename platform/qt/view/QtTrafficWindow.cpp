@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/qt/view/FocusRing.h"
+
 namespace qv {
 
 namespace {
@@ -197,6 +199,7 @@ void QtTrafficWindow::makeWindow() {
     auto* copyKey = new QShortcut(QKeySequence::Copy, table_);
     copyKey->setContext(Qt::WidgetShortcut);
     QObject::connect(copyKey, &QShortcut::activated, window, [this] { copySelection(); });
+    new FocusRing(window);
     window_ = window;
     applyTexts();
 }
