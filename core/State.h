@@ -17,6 +17,10 @@ struct AppState {
     std::string settingsFilePath;
     std::string parameterFilePath;
     std::string hwInfoFilePath;
+    // Where the dialog for a parameter or hardware info file starts while its remembered path
+    // still lies in the program directory (the default file): the platform's choice, the
+    // documents folder of an installed program. Empty: the remembered path's directory.
+    std::string firstDialogDir;
     int language = LANGUAGE_ENGLISH;
     // True while a connection attempt, a transfer, a baud-rate change or a hardware-info run
     // waits for the sensor; the callbacks that would start a second one inside it do nothing.

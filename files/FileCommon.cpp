@@ -38,10 +38,21 @@ std::string DirectoryOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
 }
 
+std::string DialogStartDir(const std::string& rememberedPath, const std::string& projectDir,
+                           const std::string& firstDialogDir) {
+    const std::string directory = DirectoryOf(rememberedPath);
+    // Settings without the file's path remember the program directory itself.
+    const bool nothingChosen = directory == projectDir || rememberedPath == projectDir;
+    if (!firstDialogDir.empty() && !projectDir.empty() && nothingChosen) {
+        return firstDialogDir;
+    }
+    return directory;
+}
+
 int SelectIniFile(Context& ctx, std::string& rememberedPath, const std::string& defaultFileName,
                   const std::string& title) {
     FileSelectRequest request;
-    request.directory = DirectoryOf(rememberedPath);
+    request.directory = DialogStartDir(rememberedPath, ctx.app.projectDir, ctx.app.firstDialogDir);
     request.defaultFileName = defaultFileName;
     request.fileTypeList = "*.ini";
     request.title = title;

@@ -25,11 +25,19 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 // The directory part of `path` ("" when it has none), where a file dialog for it starts.
 std::string DirectoryOf(const std::string& path);
 
-// The file dialog: starts in the directory of `rememberedPath`, offers `defaultFileName` among
-// "*.ini" files under `title`, with the plain OK button; creating directories and cancelling
-// allowed. Returns the dialog's result (0 cancelled, 1 existing file, 2 new name, negative
-// failed); when a file was chosen (result > 0) its full path replaces `rememberedPath`,
-// otherwise the remembered path stays as it was.
+// Where the dialog for `rememberedPath` starts: `firstDialogDir` while the path lies in the
+// program directory `projectDir` or is that directory (the default file, nothing chosen
+// elsewhere), the path's own directory otherwise or when `firstDialogDir` is empty.
+[[nodiscard]] std::string DialogStartDir(const std::string& rememberedPath,
+                                         const std::string& projectDir,
+                                         const std::string& firstDialogDir);
+
+// The file dialog: starts where DialogStartDir says for `rememberedPath` (with the program
+// directory and first dialog folder of ctx.app), offers `defaultFileName` among "*.ini" files
+// under `title`, with the plain OK button; creating directories and cancelling allowed.
+// Returns the dialog's result (0 cancelled, 1 existing file, 2 new name, negative failed); when
+// a file was chosen (result > 0) its full path replaces `rememberedPath`, otherwise the
+// remembered path stays as it was.
 int SelectIniFile(Context& ctx, std::string& rememberedPath, const std::string& defaultFileName,
                   const std::string& title);
 

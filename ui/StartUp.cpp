@@ -14,6 +14,7 @@ namespace qv {
 
 int LoadMainPanel(PanelContext& ctx) {
     ctx.app.projectDir = ctx.system.projectDir();
+    ctx.app.firstDialogDir = ctx.system.firstDialogDir();
     const std::string panelFile = ctx.system.dataDir() + "/" + kPanelFileName;
     ctx.panel.mainPanel = ctx.ui.loadPanel(0, panelFile, MAINP);
     if (ctx.panel.mainPanel < 0) {

@@ -91,6 +91,39 @@ TEST(QtSystem, ChoosesInstalledOrBuildTreeAndTheConfigurationDirectory) {
                      .installed);
 }
 
+// An installed program's first file dialog opens in the documents folder, or the home folder
+// when there is none; any other copy keeps opening it in its program directory.
+TEST(QtSystem, FirstDialogInTheDocumentsFolderOfAnInstalledProgram) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string home = tmp.path().toStdString();
+    fs::create_directories(home + "/Dokumente");
+    std::ofstream(home + "/file") << "x";
+    const struct {
+        const char* name;
+        bool installed;
+        std::string documents;
+        std::string expected;
+    } cases[] = {
+        {"installed", true, home + "/Dokumente", home + "/Dokumente"},
+        {"installed, documents with a trailing separator", true, home + "/Dokumente/",
+         home + "/Dokumente"},
+        {"installed, documents missing", true, home + "/Documents", home},
+        {"installed, documents a file", true, home + "/file", home},
+        {"installed, no documents folder named", true, "", home},
+        {"build tree", false, home + "/Dokumente", "/src/build/bin"},
+    };
+    for (const auto& c : cases) {
+        const ProgramDirs dirs{QStringLiteral("/src/build/bin"), QStringLiteral("/src/build/bin"),
+                               c.installed};
+        EXPECT_EQ(ChooseFirstDialogDir(dirs, QString::fromStdString(c.documents),
+                                       QString::fromStdString(home))
+                      .toStdString(),
+                  c.expected)
+            << c.name;
+    }
+}
+
 TEST(QtSystem, InstalledCreatesItsPerUserDirectoryPrivately) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());

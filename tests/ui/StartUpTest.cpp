@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "files/ParameterFile.h"
 #include "protocol/WireContract.h"
 #include "support/FakeSensor.h"
 #include "support/TempDir.h"
@@ -206,6 +208,35 @@ TEST_F(StartUpTest, DataDirectoryApartFromTheProgramDirectory) {
     ui.dispatchPanelEvent(ctx.panel.mainPanel, EVENT_CLOSE);
     EXPECT_NE(readFile(user.path() / "PanelSettings.cfg").find("LANGUAGE = 0"), std::string::npos);
     EXPECT_EQ(readFile(settingsPath()), notMine);
+}
+
+// An installed program's parameter file dialog opens first in the folder the system names
+// (the documents folder), not in the hidden program directory; once a file was chosen, where
+// that file is.
+TEST_F(StartUpTest, FirstParameterFileDialogOpensInTheFolderTheSystemNames) {
+    qv::testing::TempDir user;
+    qv::testing::TempDir documents;
+    system.setDataDir(dir.path().string());
+    system.setProjectDir(user.path().string());
+    system.setFirstDialogDir(documents.path().string());
+    start();
+    fs::create_directories(documents.path() / "line3");
+    const std::string chosen = (documents.path() / "line3" / "sensor.ini").string();
+    popups.answerFile(FILE_SELECT_NEW, chosen);
+    popups.answerFile(FILE_SELECT_CANCELLED, "");
+
+    SendParaToFile(ctx);
+    SendParaToFile(ctx);
+
+    std::vector<std::string> directories;
+    for (const auto& call : popups.calls()) {
+        if (call.kind == ScriptedPopups::Kind::File) {
+            directories.push_back(call.request.directory);
+        }
+    }
+    EXPECT_EQ(directories, (std::vector<std::string>{documents.path().string(),
+                                                     (documents.path() / "line3").string()}));
+    EXPECT_EQ(ctx.app.parameterFilePath, chosen);
 }
 
 TEST_F(StartUpTest, RightDoubleClickResizesAndCentresWithoutWriting) {

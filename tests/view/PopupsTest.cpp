@@ -266,5 +266,41 @@ TEST(QtPopupsTest, QtsOwnTextsFollowThePanelsLanguage) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
+// The pop-ups ring the button with the focus as the panel does its controls.
+TEST(QtPopupsTest, FocusedButtonIsRinged) {
+    struct Case {
+        const char* name;
+        std::function<void(QtPopups&)> open;
+    };
+    const Case cases[] = {
+        {"message", [](QtPopups& p) { p.messagePopup("Message!", "Done."); }},
+        {"question", [](QtPopups& p) { (void)p.confirmPopup("Message!", "Proceed?"); }},
+        {"two buttons",
+         [](QtPopups& p) { (void)p.twoButtonPopup("Message!", "No link.", "Close", "Offline"); }},
+    };
+    QtPopups popups;
+    for (const Case& c : cases) {
+        QRect ringRect;
+        QRect expected;
+        bool ringShown = false;
+        whenModalOpens([&](QWidget* box) {
+            // The box takes the focus once the window system has made it active.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box)) << c.name;
+            QWidget* focus = box->focusWidget();
+            auto* ring = box->findChild<QWidget*>(QStringLiteral("FocusRing"));
+            if (focus != nullptr && ring != nullptr) {
+                ringShown = QTest::qWaitFor([ring] { return ring->isVisible(); }, 2000);
+                ringRect = ring->geometry();
+                expected =
+                    QRect(focus->mapTo(box, QPoint(0, 0)), focus->size()).adjusted(-3, -3, 3, 3);
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        c.open(popups);
+        EXPECT_TRUE(ringShown) << c.name;
+        EXPECT_EQ(ringRect, expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qv

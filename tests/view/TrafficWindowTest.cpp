@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <string>
@@ -112,6 +113,65 @@ TEST(TrafficWindowTest, TextsSwitchWithTheLanguageAndThePlaceIsKept) {
     EXPECT_EQ(window.table()->model()->headerData(1, Qt::Horizontal).toString(), "Richtung");
     EXPECT_EQ(window.geometry().width, 700);
     EXPECT_EQ(window.geometry().height, 300);
+}
+
+// The room a cell leaves for its text: the column less the style's margin on either side.
+int textRoom(QTableView* table, int column) {
+    const int margin =
+        table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    return table->columnWidth(column) - 2 * margin;
+}
+
+TEST(TrafficWindowTest, BytesColumnShowsWholeFramesAndTheTooltipAnyFrameWhole) {
+    QtTrafficWindow window;
+    window.setTexts(englishTexts(), false);
+    window.open();
+    const char* firmware = "51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30";
+    const char* bytes32 =
+        "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F "
+        "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F";
+    const char* bytes40 =
+        "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F "
+        "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F "
+        "20 21 22 23 24 25 26 27";
+    window.appendRows({row("0.004447", "RX", firmware, "data length=15 crc=ok"),
+                       row("0.004453", "--", "", "ReadFirmwareId: answered after 4.6 ms")});
+    window.flush();
+    QTableView* table = window.table();
+    const QFontMetrics metrics = table->fontMetrics();
+    EXPECT_GE(textRoom(table, 2), metrics.horizontalAdvance(firmware));
+
+    window.appendRows({row("0.100000", "RX", bytes32, "data length=32 crc=ok"),
+                       row("0.200000", "RX", bytes40, "data length=40 crc=ok")});
+    window.flush();
+    // Up to 32 bytes show whole; the column stops growing there.
+    EXPECT_GE(textRoom(table, 2), metrics.horizontalAdvance(bytes32));
+    EXPECT_LT(textRoom(table, 2), metrics.horizontalAdvance(bytes40));
+
+    QAbstractItemModel* m = table->model();
+    struct Case {
+        int row;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {0, "51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30"},
+        {1, ""},
+        {2,
+         "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n"
+         "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F"},
+        {3,
+         "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n"
+         "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F\n"
+         "20 21 22 23 24 25 26 27"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cell(m, c.row, 2, Qt::ToolTipRole), c.tooltip) << "row " << c.row;
+    }
+    // The operator's wider column stays.
+    table->setColumnWidth(2, 900);
+    window.appendRows({row("0.300000", "TX", "55 02 00 00 00 00 AA B9", "ReadRam")});
+    window.flush();
+    EXPECT_EQ(table->columnWidth(2), 900);
 }
 
 }  // namespace

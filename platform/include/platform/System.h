@@ -16,6 +16,11 @@ class System {
     // separator. It may be the program directory itself.
     virtual std::string dataDir() = 0;
     virtual bool fileExists(const std::string& path) = 0;
+    // Where the file dialog for an operator's file (a parameter file, a hardware info file)
+    // starts while no other folder was chosen for it, without a trailing separator: for an
+    // installed program the operator's documents folder, for any other copy the program
+    // directory.
+    [[nodiscard]] virtual std::string firstDialogDir() { return projectDir(); }
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <utility>
 
 #ifndef Q_OS_WIN
@@ -70,10 +71,24 @@ bool MakeUserDirectory(const QString& path) {
     return QFileInfo(target).isDir();
 }
 
-QtSystem::QtSystem()
-    : QtSystem(ChooseProgramDirs(QCoreApplication::applicationDirPath(),
-                                 QStringLiteral(QV_BIN_DIR_NAME), QStringLiteral(QV_DATA_FROM_BIN),
-                                 qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath())) {}
+ProgramDirs RunningProgramDirs() {
+    return ChooseProgramDirs(QCoreApplication::applicationDirPath(),
+                             QStringLiteral(QV_BIN_DIR_NAME), QStringLiteral(QV_DATA_FROM_BIN),
+                             qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+}
+
+QString ChooseFirstDialogDir(const ProgramDirs& dirs, const QString& documents,
+                             const QString& home) {
+    if (!dirs.installed) {
+        return dirs.project;
+    }
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
+        return QDir::cleanPath(documents);
+    }
+    return QDir::cleanPath(home);
+}
+
+QtSystem::QtSystem() : QtSystem(RunningProgramDirs()) {}
 
 QtSystem::QtSystem(ProgramDirs dirs) : dirs_(std::move(dirs)) {
     if (dirs_.installed) {
@@ -88,6 +103,12 @@ std::string QtSystem::projectDir() {
 
 std::string QtSystem::dataDir() {
     return toStdPath(dirs_.data);
+}
+
+std::string QtSystem::firstDialogDir() {
+    return toStdPath(ChooseFirstDialogDir(
+        dirs_, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QDir::homePath()));
 }
 
 bool QtSystem::fileExists(const std::string& path) {

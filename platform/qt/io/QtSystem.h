@@ -29,6 +29,16 @@ ProgramDirs ChooseProgramDirs(const QString& executableDir, const QString& binDi
 // directory afterwards.
 bool MakeUserDirectory(const QString& path);
 
+// The directories of the running program, from QCoreApplication::applicationDirPath and the
+// environment; needs the application object. Creates nothing.
+[[nodiscard]] ProgramDirs RunningProgramDirs();
+
+// Where an operator's first file dialog starts: for an installed program `documents` (the
+// documents folder the desktop names) when that is a directory, else `home`; for any other copy
+// its program directory, as the program has always done.
+[[nodiscard]] QString ChooseFirstDialogDir(const ProgramDirs& dirs, const QString& documents,
+                                           const QString& home);
+
 class QtSystem : public System {
   public:
     // The directories of the running program, from QCoreApplication::applicationDirPath and the
@@ -42,6 +52,8 @@ class QtSystem : public System {
     std::string dataDir() override;
     // True for an existing regular file (also through a symbolic link); false for directories.
     bool fileExists(const std::string& path) override;
+    // From ChooseFirstDialogDir with the desktop's documents folder and the home folder.
+    std::string firstDialogDir() override;
 
     bool installed() const { return dirs_.installed; }
 

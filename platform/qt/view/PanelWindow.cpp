@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/view/FocusRing.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
 
@@ -76,6 +77,8 @@ void QtPanelView::buildWindow(int panel) {
     w->syncing = true;
     windows_[panel] = w;
     buildControls(panel, w);
+    orderFocus(w);
+    new FocusRing(w);
     w->syncing = false;
 }
 

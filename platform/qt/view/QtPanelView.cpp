@@ -1,5 +1,6 @@
 #include "platform/qt/view/QtPanelView.h"
 
+#include <QDial>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -7,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <vector>
 
 #include "platform/qt/view/ViewParts.h"
 
@@ -100,6 +102,48 @@ void showCommon(const ControlState& c, ControlWidgets& cw) {
         cw.label->setEnabled(!c.dimmed);
         cw.label->setVisible(c.visible && !c.label.empty());
     }
+}
+
+// Controls whose tops lie this close to the top of a row's first control belong to that row.
+constexpr int kRowTolerance = 6;
+
+struct FocusStop {
+    Rect rect;
+    std::vector<QWidget*> parts;  // the control's widgets that take the focus, in their order
+    int rowTop = 0;               // the top of the first control of its row
+};
+
+// Top to bottom, and left to right within a row. The panel file places controls by hand, so
+// tops that differ by a few pixels still read as one row. Controls in the same place (the
+// serial and the TCP fields, of which only one is shown) keep the order they were given in.
+void sortInReadingOrder(std::vector<FocusStop>& stops) {
+    std::stable_sort(stops.begin(), stops.end(), [](const FocusStop& a, const FocusStop& b) {
+        return a.rect.top < b.rect.top;
+    });
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        const bool sameRow = i > 0 && stops[i].rect.top - stops[i - 1].rowTop <= kRowTolerance;
+        stops[i].rowTop = sameRow ? stops[i - 1].rowTop : stops[i].rect.top;
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const FocusStop& a, const FocusStop& b) {
+        return a.rowTop != b.rowTop ? a.rowTop < b.rowTop : a.rect.left < b.rect.left;
+    });
+}
+
+// A knob takes the focus on its dial, then on its field; every other control on its body.
+std::vector<QWidget*> focusParts(const ControlWidgets& cw) {
+    std::vector<QWidget*> candidates;
+    if (cw.dial) {
+        candidates = {cw.dial.data(), cw.spin.data()};
+    } else {
+        candidates = {cw.body.data()};
+    }
+    std::vector<QWidget*> parts;
+    for (QWidget* w : candidates) {
+        if (w != nullptr && w->focusPolicy() != Qt::NoFocus) {
+            parts.push_back(w);
+        }
+    }
+    return parts;
 }
 
 }  // namespace
@@ -202,6 +246,7 @@ void QtPanelView::controlCreated(int panel, int control) {
     if (QWidget* host = hostOf(panel)) {
         createControl(panel, control, host);
         syncControl(panel, control);
+        orderFocus(host->window());
     }
 }
 
@@ -290,6 +335,45 @@ void QtPanelView::createControl(int panel, int control, QWidget* host) {
     }
 }
 
+void QtPanelView::orderFocus(QWidget* window) {
+    // The widgets are made in the order of the controls' ids, which is not the order they are
+    // read in. Each page's chain is set first; the window's own chain then moves the tab
+    // control together with the chain of its pages.
+    std::map<QWidget*, std::vector<FocusStop>> hosts;
+    for (const auto& [key, cw] : controls_) {
+        const ControlState* c = model_.control(key.first, key.second);
+        if (c == nullptr || !cw->body || !cw->host || cw->host->window() != window) {
+            continue;
+        }
+        std::vector<QWidget*> parts = focusParts(*cw);
+        if (!parts.empty()) {
+            hosts[cw->host].push_back({c->rect, std::move(parts)});
+        }
+    }
+    for (auto& [host, stops] : hosts) {
+        sortInReadingOrder(stops);
+    }
+    auto chain = [](const std::vector<FocusStop>& stops) {
+        QWidget* previous = nullptr;
+        for (const FocusStop& stop : stops) {
+            for (QWidget* w : stop.parts) {
+                if (previous != nullptr) {
+                    QWidget::setTabOrder(previous, w);
+                }
+                previous = w;
+            }
+        }
+    };
+    for (const auto& [host, stops] : hosts) {
+        if (host != window) {
+            chain(stops);
+        }
+    }
+    if (auto it = hosts.find(window); it != hosts.end()) {
+        chain(it->second);
+    }
+}
+
 void QtPanelView::syncControl(int panel, int control) {
     auto it = controls_.find({panel, control});
     if (it == controls_.end()) {
@@ -308,6 +392,7 @@ void QtPanelView::syncControl(int panel, int control) {
         if (host != nullptr) {
             createControl(panel, control, host);
             syncControl(panel, control);
+            orderFocus(host->window());
         }
         return;
     }

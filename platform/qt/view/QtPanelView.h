@@ -71,6 +71,8 @@ class QtPanelView : public QObject, public PanelObserver {
     // The tab control (panel, id) that holds page panel `page`, or {0, 0}.
     Key tabHolding(int page) const;
     void watchInput(QWidget* w, int panel, int control);
+    // Sets the focus chain of a window's controls to reading order, page by page.
+    void orderFocus(QWidget* window);
 
     PanelModel& model_;
     std::map<int, QPointer<PanelWindow>> windows_;

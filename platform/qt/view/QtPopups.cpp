@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/qt/view/FocusRing.h"
+
 namespace qv {
 
 namespace {
@@ -47,6 +49,7 @@ void QtPopups::messagePopup(const std::string& title, const std::string& text) {
     QMessageBox box(QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok, owner());
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    FocusRing ring(&box);
     box.exec();
 }
 
@@ -55,6 +58,7 @@ int QtPopups::confirmPopup(const std::string& title, const std::string& text) {
                     owner());
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
+    FocusRing ring(&box);
     return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
@@ -67,6 +71,7 @@ int QtPopups::twoButtonPopup(const std::string& title, const std::string& text,
     box.setDefaultButton(first);
     box.setEscapeButton(first);
     first->setFocus();
+    FocusRing ring(&box);
     box.exec();
     return box.clickedButton() == second ? 2 : 1;
 }
@@ -74,7 +79,8 @@ int QtPopups::twoButtonPopup(const std::string& title, const std::string& text,
 int QtPopups::fileSelectPopup(const FileSelectRequest& request, std::string& path) {
     QFileDialog dialog(owner(), qs(request.title));
     // The desktop's own dialog where the platform offers one, Qt's otherwise; title and options
-    // are the same either way. One dialog for both directions: an existing file or a new name may be chosen.
+    // are the same either way. One dialog for both directions: an existing file or a new name may
+    // be chosen.
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -113,6 +119,8 @@ int QtPopups::fileSelectPopup(const FileSelectRequest& request, std::string& pat
         dialog.selectFile(qs(request.defaultFileName));
     }
 
+    // Seen only where the dialog is Qt's own; a desktop's dialog marks its focus itself.
+    FocusRing ring(&dialog);
     if (dialog.exec() != QDialog::Accepted) {
         return FILE_SELECT_CANCELLED;
     }

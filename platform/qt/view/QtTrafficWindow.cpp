@@ -13,11 +13,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <deque>
+
+#include "platform/qt/view/FocusRing.h"
 
 namespace qv {
 
@@ -29,6 +32,32 @@ QString qs(const std::string& s) {
 
 // Light red behind the rows of an exchange that ended without an answer.
 const QColor kFailedBackground(0xFF, 0xDD, 0xDD);
+
+// The Bytes column grows to show frames of up to this many bytes whole (a header, the
+// firmware's name, the parameters); a longer one shows whole in its tooltip.
+constexpr std::size_t kBytesShownInFull = 32;
+// A frame's bytes per line in its tooltip.
+constexpr std::size_t kBytesPerTooltipLine = 16;
+
+// "55 02 ...", at most kBytesPerTooltipLine bytes a line.
+QString wrappedBytes(const std::string& bytes) {
+    QString text;
+    std::size_t count = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find(' ', start);
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        if (count > 0) {
+            text += count % kBytesPerTooltipLine == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
+        }
+        text += QString::fromStdString(bytes.substr(start, end - start));
+        ++count;
+        start = end + 1;
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -52,7 +81,14 @@ class TrafficTableModel : public QAbstractTableModel {
             case Qt::AccessibleTextRole:
                 return qs(field(row, index.column()));
             case Qt::ToolTipRole:
-                return index.column() == 0 ? qs(row.absoluteTime) : QVariant();
+                if (index.column() == 0) {
+                    return qs(row.absoluteTime);
+                }
+                // The whole frame, also where the column cuts it short.
+                if (index.column() == 2 && !row.bytes.empty()) {
+                    return wrappedBytes(row.bytes);
+                }
+                return {};
             case Qt::BackgroundRole:
                 return row.failed ? QBrush(kFailedBackground) : QVariant();
             case Qt::TextAlignmentRole:
@@ -83,7 +119,13 @@ class TrafficTableModel : public QAbstractTableModel {
     // busy link does not make the table lay itself out for every frame.
     void append(const std::vector<TrafficRow>& rows) {
         rows_.insert(rows_.end(), rows.begin(), rows.end());
+        for (const TrafficRow& row : rows) {
+            widestBytes_ = std::max(widestBytes_, row.bytes.size());
+        }
     }
+
+    // The length of the longest bytes text appended so far, in characters.
+    std::size_t widestBytes() const { return widestBytes_; }
 
     void markFailed(int first, int count) {
         const int last = std::min(first + count, static_cast<int>(rows_.size())) - 1;
@@ -122,6 +164,7 @@ class TrafficTableModel : public QAbstractTableModel {
 
     std::deque<TrafficRow> rows_;
     QString headers_[4];
+    std::size_t widestBytes_ = 0;
 };
 
 QtTrafficWindow::QtTrafficWindow() : model_(std::make_unique<TrafficTableModel>()) {
@@ -197,6 +240,7 @@ void QtTrafficWindow::makeWindow() {
     auto* copyKey = new QShortcut(QKeySequence::Copy, table_);
     copyKey->setContext(Qt::WidgetShortcut);
     QObject::connect(copyKey, &QShortcut::activated, window, [this] { copySelection(); });
+    new FocusRing(window);
     window_ = window;
     applyTexts();
 }
@@ -209,6 +253,7 @@ void QtTrafficWindow::open() {
     window_->raise();
     window_->activateWindow();
     model_->refresh();
+    fitBytesColumn();
     table_->scrollToBottom();
 }
 
@@ -278,8 +323,23 @@ void QtTrafficWindow::refreshNow() {
     QScrollBar* bar = table_->verticalScrollBar();
     const bool follow = bar->value() == bar->maximum();
     model_->refresh();
+    fitBytesColumn();
     if (follow) {
         table_->scrollToBottom();
+    }
+}
+
+void QtTrafficWindow::fitBytesColumn() {
+    // Hex digits and blanks in a fixed font: every character is as wide as a digit. The column
+    // only grows, so that a width the operator chose stays while the frames fit into it.
+    const std::size_t shown = std::min(model_->widestBytes(), kBytesShownInFull * 3 - 1);
+    const int margin =
+        table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
+    const int wanted = table_->fontMetrics().horizontalAdvance(
+                           QString(static_cast<qsizetype>(shown), QLatin1Char('0'))) +
+                       2 * margin + 1;
+    if (table_->columnWidth(2) < wanted) {
+        table_->setColumnWidth(2, wanted);
     }
 }
 

@@ -47,6 +47,8 @@ class QtTrafficWindow : public TrafficView {
     void scheduleRefresh();
     // Tells the table what changed since the last time, and follows the newest row.
     void refreshNow();
+    // Widens the Bytes column to the longest frame shown, up to a limit.
+    void fitBytesColumn();
     void applyTexts();
     void copySelection();
 
