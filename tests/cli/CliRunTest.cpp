@@ -734,23 +734,25 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
               "Records: 5\nSensors: 3\nPassed: 3\nFailed: 2\n  failed: 1\n  refused-firmware: 1\n"
-              "Serial numbers recorded twice, with other results or on other links:\n"
-              "  1001: failed on 10.0.0.1:5000, ok on 10.0.0.1:5000\n"
-              "  1002: ok on 10.0.0.2:5000, ok on 10.0.0.3:5000\n"
+              "Provisioned more than once: 2\n  with other results: 1\n  on other links: 1\n"
+              "Most records:\n"
+              "  1001: 2 (ok 1, failed 1) on 10.0.0.1:5000\n"
+              "  1002: 2 (ok 2) on 10.0.0.2:5000 and others\n"
               "Sensors per hour: 10\n");
     EXPECT_EQ(text.err, "");
 
     const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
     EXPECT_EQ(json.exitCode, 0);
-    EXPECT_EQ(json.out,
-              "{\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
-                  "\",\"records\":5,\"sensors\":3,\"passed\":3,\"failed\":2,\"failures\":{"
-                  "\"failed\":1,\"refused-firmware\":1},\"repeated\":[{\"serialNumber\":1001,"
-                  "\"records\":[{\"result\":\"failed\",\"link\":\"10.0.0.1:5000\"},{\"result\":"
-                  "\"ok\",\"link\":\"10.0.0.1:5000\"}]},{\"serialNumber\":1002,\"records\":[{"
-                  "\"result\":\"ok\",\"link\":\"10.0.0.2:5000\"},{\"result\":\"ok\",\"link\":"
-                  "\"10.0.0.3:5000\"}]}],\"sensorsPerHour\":10,\"unreadableLines\":[],"
-                  "\"report\":[]}\n");
+    EXPECT_EQ(
+        json.out,
+        "{\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
+            "\",\"records\":5,\"sensors\":3,\"passed\":3,\"failed\":2,\"failures\":{"
+            "\"failed\":1,\"refused-firmware\":1},\"provisionedMoreThanOnce\":2,"
+            "\"withOtherResults\":1,\"onOtherLinks\":1,\"repeated\":[{\"serialNumber\":1001,"
+            "\"records\":2,\"results\":{\"ok\":1,\"failed\":1},\"link\":\"10.0.0.1:5000\","
+            "\"otherLinks\":false},{\"serialNumber\":1002,\"records\":2,\"results\":{\"ok\":2},"
+            "\"link\":\"10.0.0.2:5000\",\"otherLinks\":true}],\"sensorsPerHour\":10,"
+            "\"unreadableLines\":[],\"refusedLines\":0,\"report\":[]}\n");
 
     // A torn line is named; the rest is still counted.
     write(record,
@@ -759,7 +761,29 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     const CliRun torn = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(torn.exitCode, 5);
     EXPECT_EQ(torn.out, "Records: 1\nSensors: 1\nPassed: 1\nFailed: 0\nSensors per hour: 1200\n");
-    EXPECT_EQ(torn.err, "Not a record line: line 2\n");
+    EXPECT_EQ(torn.err, "Not a record line: line 2, time: ends before the record does\n");
+
+    // A sensor provisioned twice on a link whose name holds control characters: they reach the
+    // terminal escaped.
+    write(record,
+          "{\"time\":\"2026-03-02T08:00:00.000Z\",\"link\":\"/dev/ttyS0\\u001b[2J\","
+          "\"serialNumber\":7,\"result\":\"ok\",\"exitCode\":0,\"durationMs\":3000}\n"
+          "{\"time\":\"2026-03-02T08:01:00.000Z\",\"link\":\"/dev/ttyS0\\u001b[2J\","
+          "\"serialNumber\":7,\"result\":\"mismatch\",\"exitCode\":6,\"durationMs\":3000}\n");
+    const CliRun twice = run({"summary", QString::fromStdString(record)});
+    EXPECT_EQ(twice.exitCode, 0);
+    EXPECT_EQ(twice.out,
+              "Records: 2\nSensors: 1\nPassed: 1\nFailed: 1\n  mismatch: 1\n"
+              "Provisioned more than once: 1\n  with other results: 1\n  on other links: 0\n"
+              "Most records:\n  7: 2 (ok 1, mismatch 1) on /dev/ttyS0\\u001B[2J\n"
+              "Sensors per hour: 114\n");
+
+    // A FIFO nobody writes to is refused at once rather than waited on.
+    const std::string fifo = file("record.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CliRun pipe = run({"summary", QString::fromStdString(fifo)});
+    EXPECT_EQ(pipe.exitCode, 5);
+    EXPECT_EQ(pipe.err, "Cannot read the file: " + fifo + " (a pipe nobody writes to)\n");
 
     const CliRun missing = run({"summary", dir.filePath("none.jsonl")});
     EXPECT_EQ(missing.exitCode, 2);
