@@ -90,9 +90,11 @@ void Output::finish(const std::string& command, int exitCode,
     object["command"] = command;
     object["ok"] = exitCode == 0;
     object["exitCode"] = exitCode;
-    for (const auto& [key, value] : results_.items()) {
-        object[key] = value;
+    // The results are written once; moving them keeps a long listing from being held twice.
+    for (auto& [key, value] : results_.items()) {
+        object[key] = std::move(value);
     }
+    results_ = Json::object();
     object["report"] = report;
     out_ << JsonText(object) << '\n';
     out_.flush();
