@@ -790,6 +790,61 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     EXPECT_EQ(missing.err, "quorvane-cli: no such file: " + file("none.jsonl") + "\n");
 }
 
+TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) {
+    // Sensor k provisioned k times, 1 to 12, one record a second, sensor 3 once with mismatch.
+    std::string lines;
+    int second = 0;
+    for (int sensor = 1; sensor <= 12; ++sensor) {
+        for (int n = 0; n < sensor; ++n, ++second) {
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "{\"time\":\"2026-03-02T08:%02d:%02d.000Z\",\"link\":\"10.0.0.%d:5000\","
+                          "\"serialNumber\":%d,\"result\":\"%s\",\"durationMs\":0}\n",
+                          second / 60, second % 60, sensor, sensor,
+                          sensor == 3 && n == 0 ? "mismatch" : "ok");
+            lines += line;
+        }
+    }
+    const std::string record = file("line.jsonl");
+    write(record, lines);
+
+    const CliRun text = run({"summary", QString::fromStdString(record)});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "Records: 78\nSensors: 12\nPassed: 77\nFailed: 1\n  mismatch: 1\n"
+              "Provisioned more than once: 11\n  with other results: 1\n  on other links: 0\n"
+              "Most records:\n"
+              "  12: 12 (ok 12) on 10.0.0.12:5000\n"
+              "  11: 11 (ok 11) on 10.0.0.11:5000\n"
+              "  10: 10 (ok 10) on 10.0.0.10:5000\n"
+              "  9: 9 (ok 9) on 10.0.0.9:5000\n"
+              "  8: 8 (ok 8) on 10.0.0.8:5000\n"
+              "  7: 7 (ok 7) on 10.0.0.7:5000\n"
+              "  6: 6 (ok 6) on 10.0.0.6:5000\n"
+              "  5: 5 (ok 5) on 10.0.0.5:5000\n"
+              "  4: 4 (ok 4) on 10.0.0.4:5000\n"
+              "  3: 3 (ok 2, mismatch 1) on 10.0.0.3:5000\n"
+              "Sensors per hour: 3647\n");
+
+    const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
+    EXPECT_EQ(json.exitCode, 0);
+    // Every repeated sensor, by serial number: 2 too, which the text leaves out.
+    const std::string::size_type from = json.out.find("\"repeated\":[");
+    const std::string::size_type to = json.out.find("],\"sensorsPerHour\"");
+    ASSERT_NE(from, std::string::npos) << json.out;
+    ASSERT_NE(to, std::string::npos) << json.out;
+    EXPECT_EQ(json.out.substr(from, 319),
+              "\"repeated\":[{\"serialNumber\":2,\"records\":2,\"results\":{\"ok\":2},\"link\":"
+              "\"10.0.0.2:5000\",\"otherLinks\":false},{\"serialNumber\":3,\"records\":3,"
+              "\"results\":{\"ok\":2,\"mismatch\":1},\"link\":\"10.0.0.3:5000\",\"otherLinks\":"
+              "false},{\"serialNumber\":4,\"records\":4,\"results\":{\"ok\":4},\"link\":\"10.0.0."
+              "4:5000\",\"otherLinks\":false},{\"serialNumber\":5,");
+    EXPECT_EQ(
+        json.out.substr(to - 95, 95),
+        "{\"serialNumber\":12,\"records\":12,\"results\":{\"ok\":12},\"link\":\"10.0.0.12:5000\""
+        ",\"otherLinks\":false}");
+}
+
 TEST_F(CliRunTest, EveryCommandHasItsHelpAndTheProgramsTellTheirVersion) {
     const CliRun help = run({"provision", "--help"});
     EXPECT_EQ(help.exitCode, 0);
