@@ -8,7 +8,8 @@
 //  - it answers once per line, numbered from 1 without a gap, the last line counted also
 //    without its line end;
 //  - a line longer than the longest is refused as such, whatever it holds;
-//  - a line it calls no JSON, or cut off, nlohmann-json does not parse either; a line it refuses
+//  - a line it calls no JSON, or cut off, nlohmann-json does not parse either (but for a NUL
+//    byte, where nlohmann-json stops reading as at the end); a line it refuses
 //    for a field, or takes, nlohmann-json parses (nesting deeper than a record aside);
 //  - a record it takes has every field as nlohmann-json reads it, within its range;
 //  - a refusal's text holds no control character, in either language.
@@ -92,6 +93,14 @@ void checkLine(std::string_view line, const RecordRead& read, std::size_t maxLin
     const bool isJson = !parsed.is_discarded();
     if (read.kind == RecordReadKind::Refused) {
         const RecordFault fault = read.refusal.fault;
+        // nlohmann-json takes a NUL byte outside a string for the end of its input, and so
+        // parses what stands before it; JSON allows no NUL there.
+        const std::size_t column = read.refusal.column;
+        const bool stopsAtNul = fault == RecordFault::NotJson && column >= 1 &&
+                                column <= line.size() && line[column - 1] == '\0';
+        if (stopsAtNul) {
+            return;
+        }
         if (fault == RecordFault::NotJson || fault == RecordFault::CutOff ||
             fault == RecordFault::Empty) {
             QV_FUZZ_CHECK(!isJson, "refused as no JSON (%d), but nlohmann-json parses it",
