@@ -1,11 +1,15 @@
 #include "cli/Record.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -470,6 +474,13 @@ bool LineScanner::string(std::string_view* out, std::string* storage) {
     return true;
 }
 
+// Whether a JSON number's text is within a double's range, read as the C locale writes it.
+bool finiteNumber(std::string_view text) {
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::string copy(text);
+    return std::isfinite(::strtod_l(copy.c_str(), nullptr, c));
+}
+
 bool LineScanner::number(Number* out) {
     const char* start = p_;
     Number n;
@@ -520,6 +531,12 @@ bool LineScanner::number(Number* out) {
         }
     }
     n.text = std::string_view(start, p_ - start);
+    // A number beyond a double is refused, as nlohmann-json, which writes the record, refuses
+    // it; integers are exact up to 64 bits, and only longer ones and fractions reach here.
+    if ((!n.integer || n.overflow) && !finiteNumber(n.text)) {
+        p_ = start;
+        return fail();
+    }
     if (out != nullptr) {
         *out = n;
     }

@@ -89,8 +89,10 @@ void checkLine(std::string_view line, const RecordRead& read, std::size_t maxLin
     if (line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") {
         return;
     }
+    // The grammar alone: parse() also refuses a number too large for a double (1e999), which
+    // JSON allows and a record has no use for.
+    const bool isJson = nlohmann::json::accept(line.begin(), line.end());
     const nlohmann::json parsed = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
-    const bool isJson = !parsed.is_discarded();
     if (read.kind == RecordReadKind::Refused) {
         const RecordFault fault = read.refusal.fault;
         // nlohmann-json takes a NUL byte outside a string for the end of its input, and so
@@ -111,12 +113,17 @@ void checkLine(std::string_view line, const RecordRead& read, std::size_t maxLin
             QV_FUZZ_CHECK(isJson, "refused for a field (%d), but nlohmann-json cannot parse it",
                           static_cast<int>(fault));
             if (fault == RecordFault::NotAnObject) {
-                QV_FUZZ_CHECK(!parsed.is_object(), "an object refused as none");
+                QV_FUZZ_CHECK(parsed.is_discarded() || !parsed.is_object(),
+                              "an object refused as none");
             }
         }
         return;
     }
-    QV_FUZZ_CHECK(isJson && parsed.is_object(), "taken, but nlohmann-json does not parse it");
+    QV_FUZZ_CHECK(isJson, "taken, but nlohmann-json does not parse it");
+    if (parsed.is_discarded()) {
+        return;  // a number beyond a double in a field the record does not know
+    }
+    QV_FUZZ_CHECK(parsed.is_object(), "taken, but not an object");
     const qv::cli::RecordLine& r = read.record;
     QV_FUZZ_CHECK(parsed["result"] == qv::cli::RecordResultName(r.result), "result differs");
     QV_FUZZ_CHECK(parsed["link"].is_string() && parsed["link"].get<std::string>() == r.link,

@@ -202,6 +202,10 @@ const BadLineCase kBadLines[] = {
      R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
      R"("result":"ok","durationMs":18446744073709551617})",
      "line 2, durationMs: 18446744073709551617 is not in 0 to 86400000"},
+    {"DurationBeyondADouble",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","durationMs":1e999})",
+     "line 2, durationMs: not JSON from byte 106"},
     {"NulInResult",
      R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
      R"("result":"ok\u0000\u001b[2J","durationMs":40})",
