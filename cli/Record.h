@@ -50,17 +50,18 @@ inline constexpr int kRecordResultCount = 5;
 
 // Why a line of a record is not counted.
 enum class RecordFault {
-    Empty,             // nothing on the line
-    TooLong,           // longer than kMaxRecordLine; skipped unread
-    NotJson,           // a character JSON does not allow there
-    CutOff,            // the line ends inside the record: a write cut short
-    NotAnObject,       // JSON, but not an object
-    NestedTooDeep,     // deeper than any record nests
-    Missing,           // a field every record has is not there
-    Repeated,          // a field given twice
-    NotAString,        // strings, and for some fields null
-    NotAStringOrNull,  //
-    NotAnInteger,      // integers, and for some fields null
+    Empty,          // nothing on the line
+    TooLong,        // longer than kMaxRecordLine; skipped unread
+    NotJson,        // a character JSON does not allow there
+    CutOff,         // the line ends inside the record: a write cut short
+    NotAnObject,    // JSON, but not an object
+    NestedTooDeep,  // deeper than any record nests
+    Missing,        // a field every record has is not there
+    Repeated,       // a field given twice
+    // A field of another type than the record gives it.
+    NotAString,
+    NotAStringOrNull,
+    NotAnInteger,  // also a number with a fraction or an exponent
     NotAnIntegerOrNull,
     NotAnObjectOrNull,
     NotAListOfStrings,
@@ -111,7 +112,7 @@ struct RecordTexts {
 };
 
 // Checks one line (without its line end) against the record's fields. The record's texts point
-// into `text` or `texts`. Never throws.
+// into `text` or `texts`. A line it cannot use is a refusal, never an exception.
 [[nodiscard]] RecordLineRead ParseRecordLine(std::string_view text, std::uint64_t number,
                                              RecordTexts& texts);
 
@@ -123,9 +124,9 @@ enum class RecordOpen {
     Opened,
     Missing,
     Directory,
-    NotAFileOrPipe,     // a device, a socket, or a FIFO
-    PipeWithoutWriter,  // a FIFO nobody has open for writing
-    Failed,             // the system's error: openError()
+    NotAFileOrPipe,     // a device or a socket
+    PipeWithoutWriter,  // a FIFO or pipe nobody has open for writing
+    Failed,             // the system's error: error()
 };
 
 enum class RecordReadKind { Record, Refused, End, Failed };
@@ -158,7 +159,8 @@ class RecordReader {
     [[nodiscard]] RecordRead next();
 
   private:
-    static constexpr std::size_t kChunk = 64 * 1024;  // read at least this much at a time
+    // Room beyond the longest line, so that reads stay large while a long line is kept.
+    static constexpr std::size_t kChunk = 64 * 1024;
 
     [[nodiscard]] std::ptrdiff_t fill(char* into, std::size_t room);
 
