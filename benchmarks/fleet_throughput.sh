@@ -40,7 +40,8 @@ for jobs in 1 8; do
         --record "$record" <"$work/addresses"
     end=$(date +%s%N)
     ms=$(((end - start) / 1000000))
-    passed=$(grep -c '"result":"ok"' "$record")
+    # Counted by the tool's own reader, which checks every line rather than matching a text.
+    passed=$("$cli" summary "$record" | sed -n 's/^Passed: //p')
     echo "xargs -P $jobs: $count sensors ($passed ok) in $ms ms:" \
         "$((count * 60000 / (ms > 0 ? ms : 1))) sensors/minute"
 done

@@ -1,5 +1,6 @@
 #include "cli/Json.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -62,6 +63,35 @@ std::string validUtf8(const std::string& text) {
     return out;
 }
 
+bool allValid(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8Length(text, i);
+        if (n == 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+bool allStringsValid(const Json& value) {
+    if (value.is_string()) {
+        return allValid(value.get_ref<const std::string&>());
+    }
+    if (value.is_array()) {
+        return std::all_of(value.begin(), value.end(),
+                           [](const Json& element) { return allStringsValid(element); });
+    }
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (!allValid(key) || !allStringsValid(member)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 Json withValidStrings(const Json& value) {
     if (value.is_string()) {
         return validUtf8(value.get_ref<const std::string&>());
@@ -120,6 +150,11 @@ std::string upperCaseEscapes(const std::string& json) {
 }  // namespace
 
 std::string JsonText(const Json& value) {
+    // A copy only when some text needs mending: a long listing is then not held twice.
+    if (allStringsValid(value)) {
+        return upperCaseEscapes(
+            value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+    }
     return upperCaseEscapes(
         withValidStrings(value).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
 }

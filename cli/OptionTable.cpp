@@ -214,11 +214,12 @@ constexpr std::array<CommandRow, 9> kCommandRows = {{
      .noLinkMessage = "summary reads a record and needs no link",
      .synopsis = "summary RECORD",
      .summary = "how many sensors a record holds, how many passed, the failures by kind,\n"
-                "serial numbers recorded twice, sensors per hour",
+                "sensors provisioned more than once, sensors per hour",
      .help = "Reads a provisioning record: how many sensors, how many passed, the failures by "
              "kind,\n"
-             "serial numbers recorded twice with different results or on different links, and\n"
-             "sensors per hour over the run. Needs no link."},
+             "how many sensors were provisioned more than once, with other results or on other\n"
+             "links, the ten with the most records (--json: all of them), and sensors per hour\n"
+             "over the run. Lines that are no record are named on stderr (exit 5). Needs no link."},
 }};
 
 }  // namespace

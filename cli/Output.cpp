@@ -1,8 +1,36 @@
 #include "cli/Output.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace qv::cli {
+
+std::string PrintableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        unsigned control = 0x100;  // none
+        if (c < 0x20 || c == 0x7F) {
+            control = c;
+        } else if (c == 0xC2 && i + 1 < text.size()) {
+            // U+0080 to U+009F, among them the single-byte CSI of some terminals.
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                control = next;
+                ++i;
+            }
+        }
+        if (control == 0x100) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X", control);
+        out += escape;
+    }
+    return out;
+}
 
 void OutputRow::field(const std::string& key, Json value, const std::string& cell) {
     line_ += (cells_ == 0 ? "" : "\t") + cell;
@@ -62,9 +90,11 @@ void Output::finish(const std::string& command, int exitCode,
     object["command"] = command;
     object["ok"] = exitCode == 0;
     object["exitCode"] = exitCode;
-    for (const auto& [key, value] : results_.items()) {
-        object[key] = value;
+    // The results are written once; moving them keeps a long listing from being held twice.
+    for (auto& [key, value] : results_.items()) {
+        object[key] = std::move(value);
     }
+    results_ = Json::object();
     object["report"] = report;
     out_ << JsonText(object) << '\n';
     out_.flush();

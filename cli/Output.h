@@ -2,11 +2,16 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Json.h"
 
 namespace qv::cli {
+
+// `text` with its control characters (C0, DEL and C1) written \uXXXX, so that a text from a file
+// cannot move the cursor, clear the screen or end the line it is shown in.
+[[nodiscard]] std::string PrintableText(std::string_view text);
 
 // How a command's result is written on stdout.
 enum class OutputMode {
@@ -51,6 +56,8 @@ class Output {
     void list(const std::string& key);
     // A row of the listing under `key`: its line at once, its object appended to the array.
     void row(const std::string& key, const OutputRow& row);
+
+    [[nodiscard]] OutputMode mode() const { return mode_; }
 
     // What was reported under `key`; null when nothing was.
     [[nodiscard]] Json reported(const std::string& key) const;

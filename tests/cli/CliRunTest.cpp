@@ -743,23 +743,25 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
               "Records: 5\nSensors: 3\nPassed: 3\nFailed: 2\n  failed: 1\n  refused-firmware: 1\n"
-              "Serial numbers recorded twice, with other results or on other links:\n"
-              "  1001: failed on 10.0.0.1:5000, ok on 10.0.0.1:5000\n"
-              "  1002: ok on 10.0.0.2:5000, ok on 10.0.0.3:5000\n"
+              "Provisioned more than once: 2\n  with other results: 1\n  on other links: 1\n"
+              "Most records:\n"
+              "  1001: 2 (ok 1, failed 1) on 10.0.0.1:5000\n"
+              "  1002: 2 (ok 2) on 10.0.0.2:5000 and others\n"
               "Sensors per hour: 10\n");
     EXPECT_EQ(text.err, "");
 
     const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
     EXPECT_EQ(json.exitCode, 0);
-    EXPECT_EQ(json.out,
-              "{\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
-                  "\",\"records\":5,\"sensors\":3,\"passed\":3,\"failed\":2,\"failures\":{"
-                  "\"failed\":1,\"refused-firmware\":1},\"repeated\":[{\"serialNumber\":1001,"
-                  "\"records\":[{\"result\":\"failed\",\"link\":\"10.0.0.1:5000\"},{\"result\":"
-                  "\"ok\",\"link\":\"10.0.0.1:5000\"}]},{\"serialNumber\":1002,\"records\":[{"
-                  "\"result\":\"ok\",\"link\":\"10.0.0.2:5000\"},{\"result\":\"ok\",\"link\":"
-                  "\"10.0.0.3:5000\"}]}],\"sensorsPerHour\":10,\"unreadableLines\":[],"
-                  "\"report\":[]}\n");
+    EXPECT_EQ(
+        json.out,
+        "{\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
+            "\",\"records\":5,\"sensors\":3,\"passed\":3,\"failed\":2,\"failures\":{"
+            "\"failed\":1,\"refused-firmware\":1},\"provisionedMoreThanOnce\":2,"
+            "\"withOtherResults\":1,\"onOtherLinks\":1,\"repeated\":[{\"serialNumber\":1001,"
+            "\"records\":2,\"results\":{\"ok\":1,\"failed\":1},\"link\":\"10.0.0.1:5000\","
+            "\"otherLinks\":false},{\"serialNumber\":1002,\"records\":2,\"results\":{\"ok\":2},"
+            "\"link\":\"10.0.0.2:5000\",\"otherLinks\":true}],\"sensorsPerHour\":10,"
+            "\"unreadableLines\":[],\"refusedLines\":0,\"report\":[]}\n");
 
     // A torn line is named; the rest is still counted.
     write(record,
@@ -768,11 +770,88 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     const CliRun torn = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(torn.exitCode, 5);
     EXPECT_EQ(torn.out, "Records: 1\nSensors: 1\nPassed: 1\nFailed: 0\nSensors per hour: 1200\n");
-    EXPECT_EQ(torn.err, "Not a record line: line 2\n");
+    EXPECT_EQ(torn.err, "Not a record line: line 2, time: ends before the record does\n");
+
+    // A sensor provisioned twice on a link whose name holds control characters: they reach the
+    // terminal escaped.
+    write(record,
+          "{\"time\":\"2026-03-02T08:00:00.000Z\",\"link\":\"/dev/ttyS0\\u001b[2J\","
+          "\"serialNumber\":7,\"result\":\"ok\",\"exitCode\":0,\"durationMs\":3000}\n"
+          "{\"time\":\"2026-03-02T08:01:00.000Z\",\"link\":\"/dev/ttyS0\\u001b[2J\","
+          "\"serialNumber\":7,\"result\":\"mismatch\",\"exitCode\":6,\"durationMs\":3000}\n");
+    const CliRun twice = run({"summary", QString::fromStdString(record)});
+    EXPECT_EQ(twice.exitCode, 0);
+    EXPECT_EQ(twice.out,
+              "Records: 2\nSensors: 1\nPassed: 1\nFailed: 1\n  mismatch: 1\n"
+              "Provisioned more than once: 1\n  with other results: 1\n  on other links: 0\n"
+              "Most records:\n  7: 2 (ok 1, mismatch 1) on /dev/ttyS0\\u001B[2J\n"
+              "Sensors per hour: 114\n");
+
+    // A FIFO nobody writes to is refused at once rather than waited on.
+    const std::string fifo = file("record.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CliRun pipe = run({"summary", QString::fromStdString(fifo)});
+    EXPECT_EQ(pipe.exitCode, 5);
+    EXPECT_EQ(pipe.err, "Cannot read the file: " + fifo + " (a pipe nobody writes to)\n");
 
     const CliRun missing = run({"summary", dir.filePath("none.jsonl")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "quorvane-cli: no such file: " + file("none.jsonl") + "\n");
+}
+
+TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) {
+    // Sensor k provisioned k times, 1 to 12, one record a second, sensor 3 once with mismatch.
+    std::string lines;
+    int second = 0;
+    for (int sensor = 1; sensor <= 12; ++sensor) {
+        for (int n = 0; n < sensor; ++n, ++second) {
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "{\"time\":\"2026-03-02T08:%02d:%02d.000Z\",\"link\":\"10.0.0.%d:5000\","
+                          "\"serialNumber\":%d,\"result\":\"%s\",\"durationMs\":0}\n",
+                          second / 60, second % 60, sensor, sensor,
+                          sensor == 3 && n == 0 ? "mismatch" : "ok");
+            lines += line;
+        }
+    }
+    const std::string record = file("line.jsonl");
+    write(record, lines);
+
+    const CliRun text = run({"summary", QString::fromStdString(record)});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "Records: 78\nSensors: 12\nPassed: 77\nFailed: 1\n  mismatch: 1\n"
+              "Provisioned more than once: 11\n  with other results: 1\n  on other links: 0\n"
+              "Most records:\n"
+              "  12: 12 (ok 12) on 10.0.0.12:5000\n"
+              "  11: 11 (ok 11) on 10.0.0.11:5000\n"
+              "  10: 10 (ok 10) on 10.0.0.10:5000\n"
+              "  9: 9 (ok 9) on 10.0.0.9:5000\n"
+              "  8: 8 (ok 8) on 10.0.0.8:5000\n"
+              "  7: 7 (ok 7) on 10.0.0.7:5000\n"
+              "  6: 6 (ok 6) on 10.0.0.6:5000\n"
+              "  5: 5 (ok 5) on 10.0.0.5:5000\n"
+              "  4: 4 (ok 4) on 10.0.0.4:5000\n"
+              "  3: 3 (ok 2, mismatch 1) on 10.0.0.3:5000\n"
+              "Sensors per hour: 3647\n");
+
+    const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
+    EXPECT_EQ(json.exitCode, 0);
+    // Every repeated sensor, by serial number: 2 too, which the text leaves out.
+    const std::string::size_type from = json.out.find("\"repeated\":[");
+    const std::string::size_type to = json.out.find("],\"sensorsPerHour\"");
+    ASSERT_NE(from, std::string::npos) << json.out;
+    ASSERT_NE(to, std::string::npos) << json.out;
+    EXPECT_EQ(json.out.substr(from, 319),
+              "\"repeated\":[{\"serialNumber\":2,\"records\":2,\"results\":{\"ok\":2},\"link\":"
+              "\"10.0.0.2:5000\",\"otherLinks\":false},{\"serialNumber\":3,\"records\":3,"
+              "\"results\":{\"ok\":2,\"mismatch\":1},\"link\":\"10.0.0.3:5000\",\"otherLinks\":"
+              "false},{\"serialNumber\":4,\"records\":4,\"results\":{\"ok\":4},\"link\":\"10.0.0."
+              "4:5000\",\"otherLinks\":false},{\"serialNumber\":5,");
+    EXPECT_EQ(
+        json.out.substr(to - 95, 95),
+        "{\"serialNumber\":12,\"records\":12,\"results\":{\"ok\":12},\"link\":\"10.0.0.12:5000\""
+        ",\"otherLinks\":false}");
 }
 
 TEST_F(CliRunTest, EveryCommandHasItsHelpAndTheProgramsTellTheirVersion) {

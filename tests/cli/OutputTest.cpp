@@ -93,5 +93,27 @@ TEST(CliOutput, ASuccessSaysOk) {
               "\n");
 }
 
+TEST(CliOutput, PrintableTextEscapesControlCharacters) {
+    const struct {
+        std::string text;
+        const char* printable;
+    } cases[] = {
+        {"10.0.0.1:5000", "10.0.0.1:5000"},
+        {std::string("ok\0", 3), "ok\\u0000"},
+        {"\x1b[2J\r\n\t", "\\u001B[2J\\u000D\\u000A\\u0009"},
+        {"a\x7F", "a\\u007F"},
+        {"\xC2\x9B"
+         "31m",
+         "\\u009B31m"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xC2\xA0",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xC2\xA0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PrintableText(c.text), c.printable) << c.printable;
+    }
+}
+
 }  // namespace
 }  // namespace qv::cli

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "cli/Record.h"
+#include "core/BilingualText.h"
 
 namespace qv::cli {
 namespace {
@@ -116,6 +120,219 @@ TEST(CliRecord, AMissingRecordIsCreatedAndAnExistingOneKept) {
     EXPECT_EQ(inDirectory.open(dir), "Is a directory");
     ::unlink(path.c_str());
     ::rmdir(dir.c_str());
+}
+
+// What the reader makes of a record, one entry a line: a record's serial number, result and
+// link, or the refusal's text.
+std::vector<std::string> readAll(RecordReader& reader) {
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 100; ++guard) {
+        const RecordRead read = reader.next();
+        switch (read.kind) {
+            case RecordReadKind::Record: {
+                const RecordLine& r = read.record;
+                out.push_back("line " + std::to_string(r.line) + ": " +
+                              (r.serialNumber ? std::to_string(*r.serialNumber) : "-") + " " +
+                              RecordResultName(r.result) + " on " + std::string(r.link));
+                break;
+            }
+            case RecordReadKind::Refused:
+                out.push_back(RefusalText(read.refusal, LANGUAGE_ENGLISH));
+                break;
+            case RecordReadKind::End:
+                return out;
+            case RecordReadKind::Failed:
+                out.push_back("failed");
+                return out;
+        }
+    }
+    out.push_back("no end");
+    return out;
+}
+
+// A reader of `text` that hands it out `piece` bytes at a time, as a pipe might.
+RecordReader::Source pieces(const std::string& text, std::size_t piece) {
+    return [text, piece, at = std::size_t{0}](char* into, std::size_t room) mutable {
+        const std::size_t n = std::min({piece, room, text.size() - at});
+        std::memcpy(into, text.data() + at, n);
+        at += n;
+        return static_cast<std::ptrdiff_t>(n);
+    };
+}
+
+const std::string kGood1 =
+    R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.1:5000","stableName":null,)"
+    R"("serialNumber":1001,"result":"ok","exitCode":0,"durationMs":40})";
+const std::string kGood3 =
+    R"({"time":"2026-03-02T08:01:00.000Z","link":"/dev/ttyUSB0","stableName":"usb-FTDI-1",)"
+    R"("serialNumber":1003,"result":"mismatch","exitCode":6,"durationMs":41})";
+
+struct BadLineCase {
+    const char* name;
+    std::string line;
+    const char* message;
+};
+
+const BadLineCase kBadLines[] = {
+    {"LinkNull",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":null,"serialNumber":1002,"result":"ok",)"
+     R"("durationMs":40})",
+     "line 2, link: not a string"},
+    {"LinkANumber",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":5000,"serialNumber":1002,"result":"ok",)"
+     R"("durationMs":40})",
+     "line 2, link: not a string"},
+    {"SerialBeyond16Bits",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":4294972007,)"
+     R"("result":"ok","durationMs":40})",
+     "line 2, serialNumber: 4294972007 is not in 0 to 65535"},
+    {"SerialNegative",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":-1,)"
+     R"("result":"ok","durationMs":40})",
+     "line 2, serialNumber: -1 is not in 0 to 65535"},
+    {"SerialAFraction",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":10.5,)"
+     R"("result":"ok","durationMs":40})",
+     "line 2, serialNumber: neither an integer nor null"},
+    {"HugeDuration",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","durationMs":9223372036854775807})",
+     "line 2, durationMs: 9223372036854775807 is not in 0 to 86400000"},
+    {"DurationBeyond64Bits",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","durationMs":18446744073709551617})",
+     "line 2, durationMs: 18446744073709551617 is not in 0 to 86400000"},
+    {"DurationBeyondADouble",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","durationMs":1e999})",
+     "line 2, durationMs: not JSON from byte 106"},
+    {"NulInResult",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok\u0000\u001b[2J","durationMs":40})",
+     "line 2, result: \"ok\\u0000\\u001B[2J\" is not a result (ok, reset-by-sensor, mismatch, "
+     "refused-firmware, failed)"},
+    {"RawNulInResult",
+     std::string(R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","result":"ok)") +
+         std::string(1, '\0') + R"("})",
+     "line 2, result: not JSON from byte 71"},
+    {"TimeNotIso",
+     R"({"time":"2026-03-02 08:00:00","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","durationMs":40})",
+     "line 2, time: \"2026-03-02 08:00:00\" is not an ISO 8601 time in UTC"},
+    {"ResultMissing",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("durationMs":40})",
+     "line 2, result: missing"},
+    {"ParameterBeyond16Bits",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("sent":{"controlMode":2,"onTime":70000},"result":"ok","durationMs":40})",
+     "line 2, sent.onTime: 70000 is not in 0 to 65535"},
+    {"ReportNotStrings",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"failed","report":["Try to connect!",7],"durationMs":40})",
+     "line 2, report: not a list of strings"},
+    {"SerialTwice",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("serialNumber":1003,"result":"ok","durationMs":40})",
+     "line 2, serialNumber: given twice"},
+    {"CutOffInTheMiddle", R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0)",
+     "line 2, link: ends before the record does"},
+    {"NotJson", "serialNumber=1002 result=ok", "line 2, not JSON from byte 1"},
+    {"JsonButNoObject", "[1002, \"ok\"]", "line 2, not a JSON object"},
+    {"TrailingText", kGood1 + " x", "line 2, not JSON from byte 141"},
+    {"NestedDeep", "{\"x\":" + std::string(40, '[') + std::string(40, ']') + "}",
+     "line 2, nested deeper than a record"},
+    {"Empty", "", "line 2, empty line"},
+    {"LongerThanAMebibyte",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":")" + std::string(kMaxRecordLine, 'x') +
+         R"(","serialNumber":1002,"result":"ok","durationMs":40})",
+     "line 2, longer than 1 MiB, skipped"},
+};
+
+void PrintTo(const BadLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliRecordBadLine : public ::testing::TestWithParam<BadLineCase> {};
+
+// A bad line between two good ones: it is refused with its number and field, and both good
+// lines still count. Read whole and in pieces of 7 bytes, so that lines span the reads.
+TEST_P(CliRecordBadLine, IsRefusedByNumberAndFieldAndTheOthersCount) {
+    const BadLineCase& c = GetParam();
+    const std::string text = kGood1 + "\n" + c.line + "\n" + kGood3 + "\n";
+    const std::vector<std::string> expected = {"line 1: 1001 ok on 10.0.0.1:5000", c.message,
+                                               "line 3: 1003 mismatch on /dev/ttyUSB0"};
+    for (const std::size_t piece : {text.size(), std::size_t{7}}) {
+        RecordReader reader(pieces(text, piece));
+        EXPECT_EQ(readAll(reader), expected) << "pieces of " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CliRecordBadLine, ::testing::ValuesIn(kBadLines),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CliRecordReader, TakesTheLastLineWithoutItsEndAndALineOfTheLongestLength) {
+    // Padded with blanks to the longest a line may be.
+    std::string longest = kGood1;
+    longest.insert(1, kMaxRecordLine - kGood1.size(), ' ');
+    ASSERT_EQ(longest.size(), kMaxRecordLine);
+    RecordReader reader(pieces(longest + "\n" + kGood3, 4096));
+    EXPECT_EQ(readAll(reader), (std::vector<std::string>{"line 1: 1001 ok on 10.0.0.1:5000",
+                                                         "line 2: 1003 mismatch on /dev/ttyUSB0"}));
+
+    // A line cut off by the end of the file.
+    RecordReader cut(pieces(kGood1 + "\n{\"time\":\"2026", 100));
+    EXPECT_EQ(readAll(cut),
+              (std::vector<std::string>{"line 1: 1001 ok on 10.0.0.1:5000",
+                                        "line 2, time: ends before the record does"}));
+
+    // Escaped texts are decoded, and kept apart from each other.
+    RecordReader escaped(
+        pieces(R"({"link":"\/dev\/tty\u0055SB0","time":"2026-03-02T08:00:00.000Z","stableName":)"
+               R"("by\u002did","serialNumber":null,"result":"failed","durationMs":0})",
+               64));
+    EXPECT_EQ(readAll(escaped), (std::vector<std::string>{"line 1: - failed on /dev/ttyUSB0"}));
+}
+
+TEST(CliRecordReader, RefusesWhatIsNoFileOrPipeWithoutWaiting) {
+    const std::string dir = makeTempDir();
+    ASSERT_NE(dir, "");
+    const std::string fifo = dir + "/record.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = dir + "/line.jsonl";
+    { std::ofstream(file) << kGood1 << "\n"; }
+
+    struct Case {
+        std::string path;
+        RecordOpen open;
+    };
+    const Case cases[] = {
+        {fifo, RecordOpen::PipeWithoutWriter},
+        {"/dev/null", RecordOpen::NotAFileOrPipe},
+        {dir, RecordOpen::Directory},
+        {dir + "/none.jsonl", RecordOpen::Missing},
+        {file, RecordOpen::Opened},
+    };
+    for (const Case& c : cases) {
+        RecordReader reader;
+        EXPECT_EQ(reader.open(c.path), c.open) << c.path;
+    }
+    ::unlink(fifo.c_str());
+    ::unlink(file.c_str());
+    ::rmdir(dir.c_str());
+}
+
+TEST(CliRecordReader, ReadsAPipeBeingWritten) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string line = kGood1 + "\n";
+    ASSERT_EQ(::write(ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    RecordReader reader;
+    EXPECT_EQ(reader.open("/proc/self/fd/" + std::to_string(ends[0])), RecordOpen::Opened);
+    // The writer ends after the reader has opened.
+    ::close(ends[1]);
+    EXPECT_EQ(readAll(reader), (std::vector<std::string>{"line 1: 1001 ok on 10.0.0.1:5000"}));
+    ::close(ends[0]);
 }
 
 }  // namespace
