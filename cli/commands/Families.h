@@ -7,7 +7,7 @@ namespace qv::cli {
 
 // The commands, one function each, in files by family: what shares code shares a file.
 
-// SerialPorts.cpp: what the system's serial ports are, and where on them a sensor answers.
+// Ports.cpp: what the system's serial ports are, and where on them a sensor answers.
 [[nodiscard]] ExitCode RunPorts(Session& session);
 [[nodiscard]] ExitCode RunScan(Session& session);
 

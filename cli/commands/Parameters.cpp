@@ -8,7 +8,7 @@
 #include "cli/Record.h"
 #include "cli/WriteVerdict.h"
 #include "cli/commands/Families.h"
-#include "cli/commands/SerialPorts.h"
+#include "cli/commands/Ports.h"
 #include "files/FileCommon.h"
 #include "files/ParameterFile.h"
 #include "ini/IniDocument.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/SerialPorts.h"
+#include "cli/commands/Ports.h"
 
 namespace qv::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/commands/SerialPorts.h"
+#include "cli/commands/Ports.h"
 
 #include <cstdio>
 #include <filesystem>
