@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ShownPanelTest.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "ui/ControlIds.h"
@@ -41,38 +42,7 @@ TEST(FocusRingContrastTest, ComputesTheKnownRatios) {
 
 enum class Side { Left, Above, Below };
 
-class FocusRingTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        main = model.loadPanel(0, QV_RESOURCE_DIR "/QuorvaneV10.uir", MAINP);
-        ASSERT_GT(main, 0);
-        conn = model.tabPagePanel(main, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
-        para = model.tabPagePanel(main, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
-        for (int h : model.panelHandles()) {
-            for (const auto& [id, c] : model.panel(h)->controls) {
-                model.setDimmed(h, id, false);
-            }
-        }
-        view = std::make_unique<QtPanelView>(model);
-        model.displayPanel(main);
-        win = view->window(main);
-        ASSERT_NE(win, nullptr);
-        win->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(win));
-    }
-
-    void TearDown() override {
-        view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    PanelModel model;
-    std::unique_ptr<QtPanelView> view;
-    QWidget* win = nullptr;
-    int main = 0;
-    int conn = 0;
-    int para = 0;
-};
+using FocusRingTest = test::ShownPanelTest;
 
 TEST_F(FocusRingTest, SurroundsTheFocusedControlAndStandsOutFromItsSurroundings) {
     struct Case {
