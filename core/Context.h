@@ -44,6 +44,8 @@ struct Context {
     LinkState link;
     ProtocolState proto;
     ParameterSet parameterSet;
+    // The sensor's RAM and EEPROM as this connection's transfers left them.
+    SensorKnowledge known;
     // The link the link settings name, opened or not, and the settings it was made for; none
     // before the first use. Only the link library (UseLink) makes it, never while an exchange
     // runs on it.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/BilingualText.h"
@@ -109,6 +110,25 @@ struct ParameterSet {
     std::uint16_t onTime = 0;
     std::uint16_t offTime = 0;
     std::uint16_t outs = 0;
+
+    friend bool operator==(const ParameterSet&, const ParameterSet&) = default;
+};
+
+// A parameter set as this connection last read it from the sensor or wrote it there.
+struct KnownSet {
+    ParameterSet set;
+    // The local time of the read or write, "HH:MM:SS".
+    std::string when;
+    // The sensor's plausibility check reset fields while loading its EEPROM: `set` is what the
+    // sensor made of the EEPROM's contents, not the contents themselves.
+    bool correctedBySensor = false;
+};
+
+// What the program knows of the sensor's RAM and EEPROM, from its own transfers only; a side
+// not known (never read, or changed in a way that was not seen) is empty.
+struct SensorKnowledge {
+    std::optional<KnownSet> ram;
+    std::optional<KnownSet> eeprom;
 };
 
 }  // namespace qv

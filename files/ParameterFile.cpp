@@ -38,23 +38,16 @@ std::string generalInfo(const IniDocument& doc, const char* tag) {
     return text;
 }
 
-}  // namespace
-
-void AppendParaToIniHandle(IniDocument& doc, const ParameterSet& set) {
-    for (const ParameterItem& item : kParameterItems) {
-        doc.putInt(kParameterSection, item.tag, set.*item.field);
-    }
-}
-
-int AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc) {
+// One item that is missing or not an integer gets its default, and one pop-up names them all.
+int acquire(Context& ctx, const IniDocument& doc, ParameterSet& into) {
     std::string missing = ctx.text(kMissingItemsText);
     int missingCount = 0;
     for (const ParameterItem& item : kParameterItems) {
         std::int32_t value = 0;
         if (doc.getInt(kParameterSection, item.tag, value) == INI_FOUND) {
-            ctx.parameterSet.*item.field = static_cast<std::uint16_t>(value);
+            into.*item.field = static_cast<std::uint16_t>(value);
         } else {
-            ctx.parameterSet.*item.field = item.defaultValue;
+            into.*item.field = item.defaultValue;
             missing += item.tag;
             missing += "\n";
             ++missingCount;
@@ -64,6 +57,25 @@ int AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc) {
         message(ctx, missing);
     }
     return missingCount;
+}
+
+bool accepted(Context& ctx, const IniDocument& doc) {
+    return (generalInfo(doc, kFileTypeTag) == kParameterFileType ||
+            confirm(ctx, kNotAParameterFileQuestion)) &&
+           (generalInfo(doc, kVersionTag) == kPanelVersion ||
+            confirm(ctx, kVersionMismatchQuestion));
+}
+
+}  // namespace
+
+void AppendParaToIniHandle(IniDocument& doc, const ParameterSet& set) {
+    for (const ParameterItem& item : kParameterItems) {
+        doc.putInt(kParameterSection, item.tag, set.*item.field);
+    }
+}
+
+int AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc) {
+    return acquire(ctx, doc, ctx.parameterSet);
 }
 
 void SendParaToFile(Context& ctx) {
@@ -106,11 +118,24 @@ void ReadParaFromFile(Context& ctx) {
 }
 
 int TakeParameterFile(Context& ctx, const IniDocument& doc) {
-    const bool accepted =
-        (generalInfo(doc, kFileTypeTag) == kParameterFileType ||
-         confirm(ctx, kNotAParameterFileQuestion)) &&
-        (generalInfo(doc, kVersionTag) == kPanelVersion || confirm(ctx, kVersionMismatchQuestion));
-    return accepted ? AcquireParaFromIniHandle(ctx, doc) : -1;
+    return accepted(ctx, doc) ? AcquireParaFromIniHandle(ctx, doc) : -1;
+}
+
+std::optional<ParameterSet> ChooseParameterFileSet(Context& ctx) {
+    if (SelectIniFile(ctx, ctx.app.parameterFilePath, kParameterFileName, "Parameter") !=
+        FILE_SELECT_EXISTING) {
+        message(ctx, ctx.text(kNoFileSelectedText));
+        return std::nullopt;
+    }
+    IniDocument doc;
+    doc.readFromFile(ctx.app.parameterFilePath);
+    if (!accepted(ctx, doc)) {
+        message(ctx, ctx.text(kNothingReadText));
+        return std::nullopt;
+    }
+    ParameterSet set;
+    (void)acquire(ctx, doc, set);
+    return set;
 }
 
 }  // namespace qv

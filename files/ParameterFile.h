@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/Context.h"
 #include "core/Version.h"
@@ -56,5 +57,10 @@ int WriteParameterFile(const std::string& path, const ParameterSet& set);
 // or version is not this panel's. Returns -1 when a question was answered No (nothing taken),
 // else how many items got their default.
 int TakeParameterFile(Context& ctx, const IniDocument& doc);
+
+// The chosen file's set with the same dialog, questions and defaults as ReadParaFromFile, but
+// neither taken into ctx.parameterSet nor shown. nullopt when no file was chosen or a question
+// was answered No; the operator has been told as ReadParaFromFile tells.
+[[nodiscard]] std::optional<ParameterSet> ChooseParameterFileSet(Context& ctx);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "link/OpenLink.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
+#include "parameters/Compare.h"
 #include "parameters/Transfer.h"
 
 namespace qv {
@@ -19,6 +20,7 @@ ConnectOutcome TryToConnect(Context& ctx, const LinkSettings& chosen, MemoryTarg
     // The port of the previous attempt, even if the selector shows another one by now.
     CloseSerialLink(ctx);
     ctx.link.sensorKnown = false;
+    ForgetSensorSets(ctx);
     ctx.op.showStatus(ctx.text(kTryToConnectText));
 
     LinkSettings& s = ctx.linkSettings;
@@ -81,6 +83,7 @@ void Disconnect(Context& ctx) {
     CloseSerialLink(ctx);
     ctx.link.sensorKnown = false;
     CloseTcpLink(ctx);
+    ForgetSensorSets(ctx);
     ctx.op.showStatus(ctx.text(kNoSensorConnectedText));
     ctx.op.showOffline();
     ctx.link.LinkOk = 0;

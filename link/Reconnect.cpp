@@ -6,6 +6,7 @@
 #include "link/Handshake.h"
 #include "link/OpenLink.h"
 #include "link/SerialLink.h"
+#include "parameters/Compare.h"
 
 namespace qv {
 
@@ -44,6 +45,8 @@ void KnownSensorPortBack(Context& ctx, int port) {
     ctx.link.watchedComPort = 0;
     const std::string knownName = ctx.link.SensorName;
     const std::uint16_t knownSerial = ctx.link.SerialNumber;
+    // The sensor may have been switched off and on meanwhile, running its EEPROM again.
+    ForgetSensorRam(ctx);
     ctx.op.beginOperation();
     InitRS232(ctx);
     if (ctx.link.LinkOpenResult < 0) {
@@ -68,6 +71,7 @@ void KnownSensorPortBack(Context& ctx, int port) {
         ctx.op.linkEstablished();
         return;
     }
+    ForgetSensorSets(ctx);
     ctx.op.showStatus(portName(port) + ctx.text(kOtherSensorText) + name + ", " +
                       ctx.text(kSerialNumberLabel) + std::to_string(serial) +
                       ctx.text(kOtherSensorHintText));

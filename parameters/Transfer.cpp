@@ -15,6 +15,10 @@ void putU16(std::uint8_t* out, std::uint16_t v) {
     out[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
+KnownSet known(Context& ctx, const ParameterSet& set, bool correctedBySensor = false) {
+    return KnownSet{set, ctx.system.timeOfDay(), correctedBySensor};
+}
+
 }  // namespace
 
 std::array<std::uint8_t, kParameterPayloadSize> EncodeParameterSet(const ParameterSet& set) {
@@ -40,15 +44,23 @@ std::optional<std::uint16_t> WriteParameterSet(Context& ctx, Link& link, const P
     const auto payload = EncodeParameterSet(set);
     const auto written = DataExchange(ctx, link, FillTxBuf(WriteRam, 0, payload));
     if (!written) {
+        // The request may have arrived.
+        ctx.known.ram.reset();
         return std::nullopt;
     }
     const std::uint16_t reset = written->header.parameter;
+    // After a reset the sensor runs its defaults in some fields, which ones it does not say.
+    ctx.known.ram = reset == 0 ? std::optional<KnownSet>(known(ctx, set)) : std::nullopt;
     if (reset != 0) {
         SetTimeout(ctx, PlausibilityReport(ctx.app.language, reset, kWriteRamPlausibilityText));
     }
     // The sensor keeps what it accepted into RAM, so it is stored even after a report.
-    if (to == MemoryTarget::Eeprom && !DataExchange(ctx, link, FillTxBuf(StoreEeprom, 0))) {
-        return std::nullopt;
+    if (to == MemoryTarget::Eeprom) {
+        if (!DataExchange(ctx, link, FillTxBuf(StoreEeprom, 0))) {
+            ctx.known.eeprom.reset();
+            return std::nullopt;
+        }
+        ctx.known.eeprom = ctx.known.ram;
     }
     return reset;
 }
@@ -67,6 +79,8 @@ std::optional<ParameterRead> ReadParameterSet(Context& ctx, Link& link, MemoryTa
     ParameterRead read;
     if (from == MemoryTarget::Eeprom) {
         const auto loaded = DataExchange(ctx, link, FillTxBuf(LoadEeprom, 0));
+        // RAM now holds what the sensor made of its EEPROM (or may, when the answer was lost).
+        ctx.known.ram.reset();
         if (!loaded) {
             return std::nullopt;
         }
@@ -84,6 +98,10 @@ std::optional<ParameterRead> ReadParameterSet(Context& ctx, Link& link, MemoryTa
     }
     // Bytes the sensor did not send read as 0: the buffer is cleared before every exchange.
     read.set = DecodeParameterSet(ram->data.data());
+    ctx.known.ram = known(ctx, read.set);
+    if (from == MemoryTarget::Eeprom) {
+        ctx.known.eeprom = known(ctx, read.set, read.reset != 0);
+    }
     return read;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/Callbacks.h"
 
+#include "ui/CompareTable.h"
 #include "ui/ConnectionPage.h"
 #include "ui/MainPanel.h"
 #include "ui/ParameterPage.h"
@@ -38,6 +39,11 @@ constexpr ControlCallbackBinding kControlCallbacks[] = {
     {"CBF_NumKnobOnTime", CBF_NumKnobOnTime},
     {"CBF_NumKnobOffTime", CBF_NumKnobOffTime},
     {"CBF_TgBtnCtrlMode", CBF_TgBtnCtrlMode},
+    {"CBF_TableCompare", nullptr, CBF_TableCompare},
+    {"CBF_ButtonReadRam", CBF_ButtonReadRam},
+    {"CBF_ButtonReadEeprom", CBF_ButtonReadEeprom},
+    {"CBF_ButtonOpenCompareFile", CBF_ButtonOpenCompareFile},
+    {"CBF_ButtonTakeAll", CBF_ButtonTakeAll},
 };
 
 constexpr PanelCallbackBinding kPanelCallbacks[] = {
@@ -57,6 +63,14 @@ std::span<const PanelCallbackBinding> PanelCallbacks() {
 
 void BindCallbacks(PanelContext& ctx) {
     for (const ControlCallbackBinding& b : kControlCallbacks) {
+        if (b.cellCallback != nullptr) {
+            const CellCallbackFn fn = b.cellCallback;
+            ctx.ui.bindControlCallback(
+                b.name, [&ctx, fn](int panel, int control, int event, int row, int column) {
+                    return fn(ctx, panel, control, event, row, column);
+                });
+            continue;
+        }
         const ControlCallbackFn fn = b.callback;
         ctx.ui.bindControlCallback(b.name, [&ctx, fn](int panel, int control, int event, int, int) {
             return fn(ctx, panel, control, event);

@@ -8,10 +8,14 @@ namespace qv {
 
 using ControlCallbackFn = int (*)(PanelContext& ctx, int panel, int control, int event);
 using PanelCallbackFn = int (*)(PanelContext& ctx, int panel, int event);
+// A table's callback also learns the cell an event is about.
+using CellCallbackFn = int (*)(PanelContext& ctx, int panel, int control, int event, int row,
+                               int column);
 
 struct ControlCallbackBinding {
     const char* name;  // as the panel file names it
     ControlCallbackFn callback;
+    CellCallbackFn cellCallback = nullptr;  // instead of `callback` when set
 };
 struct PanelCallbackBinding {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "ui/CompareTable.h"
 #include "ui/Controls.h"
 
 namespace qv {
@@ -45,9 +46,19 @@ void SetButtonsDimmed(PanelContext& ctx, int dimmed) {
     setDimmed(ctx, CONNP_BUTTON_DISCONNECT, on);
     setDimmed(ctx, CONNP_BUTTON_FIND_SENSOR, on);
     setDimmed(ctx, CONNP_EDIT_BAUDRATE, on);
+    for (const ParameterPageControl compare :
+         {PARAP_TABLE_COMPARE, PARAP_BUTTON_READ_RAM, PARAP_BUTTON_READ_EEPROM,
+          PARAP_BUTTON_OPEN_FILE, PARAP_BUTTON_TAKE_ALL}) {
+        if (ctx.ui.control(ctx.panel.parameterPage, compare) != nullptr) {
+            setDimmed(ctx, compare, on);
+        }
+    }
     if (dimmed == 1) {
         setDimmed(ctx, CONNP_BUTTON_CHANGE_BAUDRATE, true);
         setDimmed(ctx, CONNP_BUTTON_GEN_HW_INFO_FILE, true);
+    } else {
+        // An operation has ended: what it learnt of the sensor shows.
+        ShowCompare(ctx);
     }
     ctx.events.processSystemEvents();
 }

@@ -1,5 +1,6 @@
 #include "ui/Language.h"
 
+#include "ui/CompareTable.h"
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
 #include "ui/TrafficMonitor.h"
@@ -29,6 +30,7 @@ void InitLanguage(PanelContext& ctx) {
         ctx.trafficMonitor->applyLanguage(ctx.app.language);
     }
     ShowSettingsLocation(ctx);
+    ShowCompare(ctx);
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/Context.h"
 #include "platform/PanelModel.h"
 #include "platform/Popups.h"
@@ -28,6 +30,9 @@ struct PanelContext : Context {
     PanelHandles panel;
     // Where the parameters go to and come from, as the RAM, EEPROM and FILE buttons select.
     MemoryTarget memoryTarget = MemoryTarget::Ram;
+    // The parameter file the compare table shows beside the page, once one was opened there.
+    std::optional<KnownSet> compareFile;
+    std::string compareFilePath;
     // The operator closed the window; the program ends once the operation under way returns.
     bool closeRequested = false;
     // The traffic window's logic, where the program has the window.

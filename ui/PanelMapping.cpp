@@ -1,5 +1,7 @@
 #include "ui/PanelMapping.h"
 
+#include "ui/CompareTable.h"
+
 #include <array>
 #include <utility>
 
@@ -56,6 +58,7 @@ void SetPanelValues(PanelContext& ctx, const ParameterSet& set) {
     for (const auto& [control, bit] : kOutputs) {
         setValue(ctx, control, set.outs & bit);
     }
+    ShowCompare(ctx);
 }
 
 void SetPanelValues(PanelContext& ctx) {

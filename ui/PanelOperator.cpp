@@ -1,5 +1,6 @@
 #include "ui/PanelOperator.h"
 
+#include "ui/CompareTable.h"
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
 #include "ui/MainPanel.h"
@@ -54,6 +55,7 @@ void PanelOperator::showOffline() {
     setDimmed(*ctx_, MAINP_BUTTON_SEND, false);
     setDimmed(*ctx_, MAINP_BUTTON_GET, false);
     setDimmed(*ctx_, CONNP_EDIT_BAUDRATE, false);
+    ShowCompare(*ctx_);
 }
 
 void PanelOperator::showParameters(ParameterSet& set) {

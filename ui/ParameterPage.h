@@ -26,7 +26,8 @@ inline constexpr BilingualText kOutputsHelp{"Waehlen Sie die aktiven Ausgaenge."
 
 // A new mode dims or undims the time knobs.
 int CBF_EditCtrlMode(PanelContext& ctx, int panel, int control, int event);
-// The knobs and toggles are only read when the parameters are sent; they answer a right click.
+// The knobs and toggles are read when the parameters are sent; a change shows in the compare
+// table, and they answer a right click.
 int CBF_NumKnobOnTime(PanelContext& ctx, int panel, int control, int event);
 int CBF_NumKnobOffTime(PanelContext& ctx, int panel, int control, int event);
 int CBF_TgBtnCtrlMode(PanelContext& ctx, int panel, int control, int event);

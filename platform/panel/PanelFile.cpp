@@ -40,6 +40,7 @@ bool parseKind(const std::string& text, ControlKind& kind) {
         {"textbox", ControlKind::TextBox},
         {"textmsg", ControlKind::TextMessage},
         {"tab", ControlKind::Tab},
+        {"table", ControlKind::Table},
     };
     auto it = kinds.find(text);
     if (it == kinds.end()) {
@@ -120,6 +121,22 @@ bool readControl(const IniDocument& doc, const std::string& section, ControlStat
         std::none_of(c.items.begin(), c.items.end(),
                      [&](const RingItem& item) { return item.value == c.value; })) {
         return false;
+    }
+    if (c.kind == ControlKind::Table) {
+        for (int n = 1; doc.getString(section, "ROW " + std::to_string(n) + " LABEL", c.text) > 0;
+             ++n) {
+            c.rowLabels.push_back(c.text);
+        }
+        for (int n = 1;
+             doc.getString(section, "COLUMN " + std::to_string(n) + " LABEL", c.text) > 0; ++n) {
+            c.columnLabels.push_back(c.text);
+        }
+        c.text.clear();
+        if (c.rowLabels.empty() || c.columnLabels.empty()) {
+            return false;
+        }
+        c.columnNotes.assign(c.columnLabels.size(), std::string());
+        c.cells.assign(c.rowLabels.size(), std::vector<TableCell>(c.columnLabels.size()));
     }
     if (c.kind == ControlKind::Tab) {
         std::istringstream pages(getString(doc, section, "PAGES"));
@@ -266,6 +283,16 @@ bool applyLanguageFile(const std::string& path, const std::vector<PanelState*>& 
             for (std::size_t n = 0; n < c.items.size(); ++n) {
                 if (doc.getString(c.constantName, "ITEM " + std::to_string(n + 1), text) > 0) {
                     c.items[n].label = text;
+                }
+            }
+            for (std::size_t n = 0; n < c.rowLabels.size(); ++n) {
+                if (doc.getString(c.constantName, "ROW " + std::to_string(n + 1), text) > 0) {
+                    c.rowLabels[n] = text;
+                }
+            }
+            for (std::size_t n = 0; n < c.columnLabels.size(); ++n) {
+                if (doc.getString(c.constantName, "COLUMN " + std::to_string(n + 1), text) > 0) {
+                    c.columnLabels[n] = text;
                 }
             }
         }

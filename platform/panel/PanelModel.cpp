@@ -358,6 +358,33 @@ int PanelModel::setTooltip(int panel, int control, const std::string& tooltip) {
     });
 }
 
+int PanelModel::setTableCell(int panel, int control, int row, int column, const TableCell& cell) {
+    return impl_->changeControl(panel, control, [&](ControlState& c) -> int {
+        if (c.kind != ControlKind::Table) {
+            return PANEL_ERR_WRONG_KIND;
+        }
+        if (row < 0 || column < 0 || row >= static_cast<int>(c.cells.size()) ||
+            column >= static_cast<int>(c.columnLabels.size())) {
+            return PANEL_ERR_BAD_INDEX;
+        }
+        c.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
+        return PANEL_OK;
+    });
+}
+
+int PanelModel::setTableColumnNote(int panel, int control, int column, const std::string& note) {
+    return impl_->changeControl(panel, control, [&](ControlState& c) -> int {
+        if (c.kind != ControlKind::Table) {
+            return PANEL_ERR_WRONG_KIND;
+        }
+        if (column < 0 || column >= static_cast<int>(c.columnNotes.size())) {
+            return PANEL_ERR_BAD_INDEX;
+        }
+        c.columnNotes[static_cast<std::size_t>(column)] = note;
+        return PANEL_OK;
+    });
+}
+
 int PanelModel::setTextAppearance(int panel, int control, const std::string& font,
                                   std::uint32_t backgroundColor, std::uint32_t textColor,
                                   int pointSize) {
@@ -689,6 +716,24 @@ int PanelModel::operatorSelectTab(int panel, int tab, int index) {
         return 0;
     }
     return impl_->callControl(panel, tab, EVENT_ACTIVE_TAB_CHANGE, index, 0);
+}
+
+int PanelModel::operatorSelectCell(int panel, int table, int row, int column) {
+    if (!impl_->acceptsInput(panel, table)) {
+        return 0;
+    }
+    return impl_->changeControl(panel, table, [&](ControlState& c) -> int {
+        if (c.kind != ControlKind::Table) {
+            return PANEL_ERR_WRONG_KIND;
+        }
+        if (row < 0 || column < 0 || row >= static_cast<int>(c.cells.size()) ||
+            column >= static_cast<int>(c.columnLabels.size())) {
+            return PANEL_ERR_BAD_INDEX;
+        }
+        c.value = column;
+        // The view that reported the move shows it already.
+        return Impl::kUnchanged;
+    });
 }
 
 int PanelModel::dispatchControlEvent(int panel, int control, int event, int eventData1,

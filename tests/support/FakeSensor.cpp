@@ -64,7 +64,10 @@ std::optional<Bytes> FakeSensor::answer(const Bytes& request) {
                                    static_cast<std::uint16_t>(p[4] | (p[5] << 8)),
                                    static_cast<std::uint16_t>(p[6] | (p[7] << 8))};
             }
-            return reply(order, 0, {});
+            if (writeRamResets != 0) {
+                ram.onTime = 500;
+            }
+            return reply(order, writeRamResets, {});
         case ReadRam: {
             Bytes data;
             for (std::uint16_t v : {ram.controlMode, ram.onTime, ram.offTime, ram.outs}) {
@@ -74,8 +77,19 @@ std::optional<Bytes> FakeSensor::answer(const Bytes& request) {
             return reply(order, 0, data);
         }
         case StoreEeprom:
-        case LoadEeprom:
+            if (eeprom) {
+                eeprom = ram;
+            }
             return reply(order, 0, {});
+        case LoadEeprom:
+            if (!eeprom) {
+                return reply(order, 0, {});
+            }
+            ram = *eeprom;
+            if (eepromResets != 0) {
+                ram.onTime = 500;
+            }
+            return reply(order, eepromResets, {});
         case ReadFirmwareId:
             return reply(order, 0, firmwareData);
         case ReadSerialNumber:

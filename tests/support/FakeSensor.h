@@ -29,6 +29,12 @@ class FakeSensor {
     Bytes nameData = toBytes("QV-1");
     std::uint16_t serialNumber = 4711;
     ParameterSet ram{1, 500, 100, 31};
+    // When set, StoreEeprom copies RAM here and LoadEeprom copies it into RAM; a load with
+    // `eepromResets` set then puts the default 500 into RAM's on time and reports that count.
+    std::optional<ParameterSet> eeprom;
+    std::uint16_t eepromResets = 0;
+    // A WriteRam that reports this many resets and puts the default 500 into RAM's on time.
+    std::uint16_t writeRamResets = 0;
     double delay = 0.01;
     // Orders that get no answer at all.
     std::set<int> silentOrders;

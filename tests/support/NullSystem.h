@@ -3,7 +3,8 @@
 // The program directory and file existence, without touching the disk: projectDir() returns
 // what setProjectDir set (default "testdir"), dataDir() what setDataDir set or else the project
 // directory (as for a copy run from its build tree), fileExists is true for the paths added
-// with addFile, firstDialogDir() what setFirstDialogDir set or else the project directory.
+// with addFile, firstDialogDir() what setFirstDialogDir set or else the project directory,
+// timeOfDay() what setTimeOfDay set (default "12:00:00").
 
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@ class NullSystem : public System {
     void addFile(const std::string& path) { files_.insert(path); }
     void removeFile(const std::string& path) { files_.erase(path); }
     void setFirstDialogDir(std::string dir) { firstDialogDir_ = std::move(dir); }
+    void setTimeOfDay(std::string time) { timeOfDay_ = std::move(time); }
 
     std::string projectDir() override { return projectDir_; }
     std::string dataDir() override { return dataDir_.empty() ? projectDir_ : dataDir_; }
@@ -26,11 +28,13 @@ class NullSystem : public System {
     std::string firstDialogDir() override {
         return firstDialogDir_.empty() ? projectDir_ : firstDialogDir_;
     }
+    std::string timeOfDay() override { return timeOfDay_; }
 
   private:
     std::string projectDir_ = "testdir";
     std::string dataDir_;
     std::string firstDialogDir_;
+    std::string timeOfDay_ = "12:00:00";
     std::set<std::string> files_;
 };
 

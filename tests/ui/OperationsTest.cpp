@@ -150,7 +150,7 @@ TEST_F(PanelTest, EveryCallbackOfThePanelFileIsBoundAndNoOther) {
         EXPECT_TRUE(bound.insert(b.name).second) << "bound twice: " << b.name;
     }
     EXPECT_EQ(named, bound);
-    EXPECT_EQ(named.size(), 27u);
+    EXPECT_EQ(named.size(), 32u);
 }
 
 }  // namespace

@@ -18,10 +18,6 @@
 namespace qv {
 
 // Found by argument-dependent lookup, so beside the type's namespace.
-static bool operator==(const ParameterSet& a, const ParameterSet& b) {
-    return a.controlMode == b.controlMode && a.onTime == b.onTime && a.offTime == b.offTime &&
-           a.outs == b.outs;
-}
 static void PrintTo(const ParameterSet& s, std::ostream* os) {
     *os << "{" << s.controlMode << ", " << s.onTime << ", " << s.offTime << ", " << s.outs << "}";
 }

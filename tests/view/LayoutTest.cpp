@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -229,6 +231,39 @@ class PanelLayoutTest : public ::testing::TestWithParam<Language> {
                                bar->tabRect(i).width() - space);
                     // Tabs that do not fit side by side are scrolled, hiding some of them.
                     EXPECT_LE(bar->tabRect(i).right(), bar->width() - 1) << where << " tab " << i;
+                }
+                break;
+            }
+            case ControlKind::Table: {
+                auto* t = qobject_cast<QTableWidget*>(body);
+                ASSERT_NE(t, nullptr) << where;
+                // Every row shows without scrolling, below headers of two lines.
+                EXPECT_LE(t->horizontalHeader()->height() + t->verticalHeader()->length() +
+                              2 * t->frameWidth(),
+                          t->height())
+                    << where;
+                EXPECT_LE(t->verticalHeader()->width() + t->horizontalHeader()->length() +
+                              2 * t->frameWidth(),
+                          t->width())
+                    << where;
+                const int padding = 2 * t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+                for (int row = 0; row < t->rowCount(); ++row) {
+                    expectFits(where + " row", t->verticalHeaderItem(row)->text(),
+                               t->verticalHeader()->fontMetrics(),
+                               t->verticalHeader()->width() - padding);
+                }
+                // The widest values the panel shows: a mode or a time with both marks.
+                for (int column = 0; column < t->columnCount(); ++column) {
+                    for (const QString& label :
+                         t->horizontalHeaderItem(column)->text().split(QLatin1Char('\n'))) {
+                        expectFits(where + " column", label, t->horizontalHeader()->fontMetrics(),
+                                   t->columnWidth(column) - padding);
+                    }
+                    for (const char* value :
+                         {"≠STATIC*", "≠ABW. HI*", "≠ALT. LO*", "≠65535*", "≠-2-4-*"}) {
+                        expectFits(where + " value", QString::fromUtf8(value), t->fontMetrics(),
+                                   t->columnWidth(column) - padding);
+                    }
                 }
                 break;
             }

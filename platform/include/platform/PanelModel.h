@@ -32,6 +32,7 @@ enum class ControlKind {
     TextBox,
     TextMessage,
     Tab,
+    Table,  // fixed rows and columns of texts; the operator takes a cell or a column
 };
 
 // How many bits of an integer value a control keeps.
@@ -43,6 +44,12 @@ constexpr int PANEL_AUTO_CENTER = -2147483647;
 struct RingItem {
     std::string label;
     int value = 0;
+};
+
+struct TableCell {
+    std::string text;
+    bool marked = false;  // shown in a colour that stands out
+    std::string tooltip;
 };
 
 struct Rect {
@@ -99,6 +106,13 @@ struct ControlState {
     bool comboVisible = true;
     std::uint32_t comboFrameColor = 0;
     std::vector<std::string> comboItems;
+
+    // Tables: the labels come from the panel file and its language; `columnNotes` add a second
+    // line under a column's label. `cells[row][column]`.
+    std::vector<std::string> rowLabels;
+    std::vector<std::string> columnLabels;
+    std::vector<std::string> columnNotes;
+    std::vector<std::vector<TableCell>> cells;
 };
 
 struct PanelState {
@@ -178,6 +192,10 @@ class PanelModel {
     int setTabPageVisible(int panel, int tab, int index, bool visible);
     bool tabPageVisible(int panel, int tab, int index) const;
 
+    // Tables.
+    int setTableCell(int panel, int control, int row, int column, const TableCell& cell);
+    int setTableColumnNote(int panel, int control, int column, const std::string& note);
+
     // Creates a text message control with no label at (top, left); returns its id.
     int newTextMessage(int panel, int top, int left);
 
@@ -224,11 +242,14 @@ class PanelModel {
     //    (a toggle button or ring click, a committed numeric or text entry);
     //  - operatorSelectTab: EVENT_ACTIVE_TAB_CHANGE on the tab control;
     //  - dispatchControlEvent / dispatchPanelEvent: the event alone (clicks, right clicks,
-    //    close).
+    //    close). On a table, EVENT_COMMIT with (row, column) takes a cell, with row -1 the
+    //    column.
     // A dimmed control takes no input. Each returns the callback's result (0 when unbound).
     int operatorSetValue(int panel, int control, std::int64_t value);
     int operatorSetText(int panel, int control, const std::string& text);
     int operatorSelectTab(int panel, int tab, int index);
+    // The operator moved to a table's cell: the table's value becomes its column. No event.
+    int operatorSelectCell(int panel, int table, int row, int column);
     int dispatchControlEvent(int panel, int control, int event, int eventData1 = 0,
                              int eventData2 = 0);
     int dispatchPanelEvent(int panel, int event, int eventData1 = 0, int eventData2 = 0);

@@ -21,6 +21,8 @@ class System {
     // installed program the operator's documents folder, for any other copy the program
     // directory.
     [[nodiscard]] virtual std::string firstDialogDir() { return projectDir(); }
+    // The local time of day, "HH:MM:SS".
+    [[nodiscard]] virtual std::string timeOfDay() = 0;
 };
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTime>
 #include <utility>
 
 #ifndef Q_OS_WIN
@@ -109,6 +110,10 @@ std::string QtSystem::firstDialogDir() {
     return toStdPath(ChooseFirstDialogDir(
         dirs_, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
         QDir::homePath()));
+}
+
+std::string QtSystem::timeOfDay() {
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
 }
 
 bool QtSystem::fileExists(const std::string& path) {

@@ -54,6 +54,7 @@ class QtSystem : public System {
     bool fileExists(const std::string& path) override;
     // From ChooseFirstDialogDir with the desktop's documents folder and the home folder.
     std::string firstDialogDir() override;
+    std::string timeOfDay() override;
 
     bool installed() const { return dirs_.installed; }
 

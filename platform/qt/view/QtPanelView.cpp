@@ -60,7 +60,8 @@ class RightClickFilter : public QObject {
 
 bool hasLabel(ControlKind kind) {
     return kind == ControlKind::Ring || kind == ControlKind::Numeric ||
-           kind == ControlKind::String || kind == ControlKind::TextBox;
+           kind == ControlKind::String || kind == ControlKind::TextBox ||
+           kind == ControlKind::Table;
 }
 
 // A control is named by its label; one without a label by what it shows.
@@ -312,6 +313,9 @@ void QtPanelView::createControl(int panel, int control, QWidget* host) {
         case ControlKind::Tab:
             createTab(site, *c, *cw, pages_);
             break;
+        case ControlKind::Table:
+            createTable(site, *c, *cw);
+            break;
     }
 
     const QString name = qs(c->constantName);
@@ -426,6 +430,9 @@ void QtPanelView::syncControl(int panel, int control) {
         case ControlKind::Tab:
             showTab(*c, cw);
             break;
+        case ControlKind::Table:
+            showTable(*c, cw);
+            break;
     }
     showCommon(*c, cw);
 }
@@ -497,6 +504,14 @@ void QtPanelView::commitTab(int panel, int control, int index) {
 
 void QtPanelView::commitButton(int panel, int control) {
     model_.dispatchControlEvent(panel, control, EVENT_COMMIT);
+}
+
+void QtPanelView::commitCell(int panel, int control, int row, int column) {
+    model_.dispatchControlEvent(panel, control, EVENT_COMMIT, row, column);
+}
+
+void QtPanelView::selectCell(int panel, int control, int row, int column) {
+    model_.operatorSelectCell(panel, control, row, column);
 }
 
 }  // namespace qv

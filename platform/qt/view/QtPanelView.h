@@ -57,6 +57,9 @@ class QtPanelView : public QObject, public PanelObserver {
     void commitText(int panel, int control, const std::string& text);
     void commitTab(int panel, int control, int index);
     void commitButton(int panel, int control);
+    // A table's cell (row -1: a column) taken, and the cell the operator moved to.
+    void commitCell(int panel, int control, int row, int column);
+    void selectCell(int panel, int control, int row, int column);
 
   private:
     using Key = std::pair<int, int>;

@@ -21,6 +21,7 @@ class QPushButton;
 class QShortcut;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
 
 namespace qv {
 
@@ -46,6 +47,7 @@ struct ControlWidgets {
     QPointer<QPlainTextEdit> textBox;
     QPointer<QLabel> message;
     QPointer<QTabWidget> tabs;
+    QPointer<QTableWidget> table;
     QPointer<QShortcut> shortcut;
     // The model text last put into the widget: an append to a text box adds only the new part,
     // and a string field keeps the operator's unfinished typing when another attribute changes.
@@ -94,6 +96,11 @@ void showTextMessage(const ControlState& c, ControlWidgets& cw);
 void createTab(const ControlSite& site, const ControlState& c, ControlWidgets& cw,
                std::map<int, QPointer<QWidget>>& pages);
 void showTab(const ControlState& c, ControlWidgets& cw);
+
+// A table of texts with a header per row and column: a double click or Enter takes a cell, a
+// double click on a column's header the column.
+void createTable(const ControlSite& site, const ControlState& c, ControlWidgets& cw);
+void showTable(const ControlState& c, ControlWidgets& cw);
 
 // The background of a panel or a tab page: a right double click there is its panel's event,
 // and no click on it reaches the widgets behind.
