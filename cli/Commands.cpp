@@ -32,6 +32,8 @@ CommandFunction commandFunction(Command command) {
             return RunSummary;
         case Command::Scan:
             return RunScan;
+        case Command::Diff:
+            return RunDiff;
         case Command::None:
             break;
     }

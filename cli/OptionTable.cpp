@@ -93,7 +93,7 @@ constexpr std::array<OptionRow, 22> kOptionRows = {{
      .names = "--force",
      .flag = true,
      .noValueNames = {"--force"},
-     .refusal = "--force belongs to send"},
+     .refusal = "--force belongs to send and diff"},
     {.option = Opt::All,
      .names = "--all",
      .flag = true,
@@ -103,7 +103,7 @@ constexpr std::array<OptionRow, 22> kOptionRows = {{
 }};
 
 // In the order --help lists them.
-constexpr std::array<CommandRow, 9> kCommandRows = {{
+constexpr std::array<CommandRow, 10> kCommandRows = {{
     {.name = "ports",
      .command = Command::Ports,
      .link = LinkUse::None,
@@ -148,6 +148,20 @@ constexpr std::array<CommandRow, 9> kCommandRows = {{
      .help = "Writes the parameters of a parameter file, or the four values (0-65535 each, "
              "decimal\n"
              "or 0x hex), then reads them back and says whether the sensor kept them."},
+    {.name = "diff",
+     .command = Command::Diff,
+     .argument = Argument::File,
+     .takes = {Opt::Force},
+     .synopsis = "diff [FILE]",
+     .summary = "reads the sensor's RAM and its EEPROM without changing what it runs,\n"
+                "and prints them beside the parameter file's values, the values that\n"
+                "differ marked; ends with 7 when they do not all agree",
+     .helpSynopsis = "diff [--force] [FILE]",
+     .help = "Reads the sensor's RAM, then its EEPROM (loading it into RAM), then writes the RAM\n"
+             "back, so that the sensor runs what it ran; prints the two beside the parameter\n"
+             "file's values, a row per value, the values that differ from the RAM marked *.\n"
+             "A file of another type or version, or one that lacks items, is refused unless\n"
+             "--force. Ends with 0 when all agree, 7 when any value differs."},
     {.name = "hwinfo",
      .command = Command::HwInfo,
      .takes = {Opt::Output},

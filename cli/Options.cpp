@@ -148,7 +148,8 @@ std::string usageText() {
            "  3  the sensor's firmware is not this panel's version (refused)\n"
            "  4  the sensor reset parameters in its plausibility check\n"
            "  5  a file could not be read or written, or a parameter file was refused\n"
-           "  6  provision: the values read back from the EEPROM differ from those sent\n";
+           "  6  provision: the values read back from the EEPROM differ from those sent\n"
+           "  7  diff: the sensor's RAM, its EEPROM and the file do not all agree\n";
 }
 
 class Parser {

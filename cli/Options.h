@@ -19,9 +19,22 @@ enum ExitCode : int {
     kExitParametersReset = 4,  // the sensor's plausibility check reset parameters
     kExitFileFailure = 5,      // a file could not be read or written
     kExitReadBackDiffers = 6,  // send, provision: read back otherwise than sent, no reset reported
+    kExitSourcesDiffer = 7,    // diff: the sensor's RAM, its EEPROM and the file disagree
 };
 
-enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud, Provision, Summary, Scan };
+enum class Command {
+    None,
+    Ports,
+    Identify,
+    Get,
+    Send,
+    HwInfo,
+    SetBaud,
+    Provision,
+    Summary,
+    Scan,
+    Diff,
+};
 
 enum class LinkKind { None, Tcp, Serial };
 

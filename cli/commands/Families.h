@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+
+#include "cli/Json.h"
 #include "cli/Options.h"
 #include "cli/commands/Session.h"
 
@@ -19,6 +22,20 @@ namespace qv::cli {
 [[nodiscard]] ExitCode RunGet(Session& session);
 [[nodiscard]] ExitCode RunSend(Session& session);
 [[nodiscard]] ExitCode RunProvision(Session& session);
+
+// The JSON name of each value of a parameter set, in wire and file order.
+inline constexpr std::array<const char*, 4> kParameterJsonKeys = {"controlMode", "onTime",
+                                                                  "offTime", "outs"};
+// A parameter set as every command's JSON writes it.
+[[nodiscard]] Json ParameterSetJson(const ParameterSet& set);
+
+// The parameter file the command was given, checked as the panel checks it; one of another type
+// or version, or one that lacks items, is refused unless --force. Gives the exit code of a
+// refusal, or kExitDone.
+[[nodiscard]] ExitCode ReadParameterFileOption(Session& session, ParameterSet& set);
+
+// Diff.cpp: the sensor's RAM, its EEPROM and a parameter file side by side.
+[[nodiscard]] ExitCode RunDiff(Session& session);
 
 // HwInfo.cpp
 [[nodiscard]] ExitCode RunHwInfo(Session& session);

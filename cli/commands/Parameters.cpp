@@ -37,16 +37,8 @@ constexpr BilingualText kResetButSameText{" Wert(e), zurueckgelesen wie gesendet
 constexpr BilingualText kRecordNotWritableText{"Protokoll kann nicht geschrieben werden: ",
                                                "Cannot write the record: "};
 
-// The JSON name of each item of kParameterItems, in the same order.
-constexpr std::array<const char*, kParameterItems.size()> kJsonKeys = {"controlMode", "onTime",
-                                                                       "offTime", "outs"};
-
 Json setJson(const ParameterSet& set) {
-    Json o = Json::object();
-    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
-        o[kJsonKeys[i]] = static_cast<int>(set.*kParameterItems[i].field);
-    }
-    return o;
+    return ParameterSetJson(set);
 }
 
 // "TAG = value", a line for each item.
@@ -70,6 +62,21 @@ ExitCode parametersToSend(Session& session, ParameterSet& set) {
         set = ParameterSet{*o.mode, *o.onTime, *o.offTime, *o.outs};
         return kExitDone;
     }
+    return ReadParameterFileOption(session, set);
+}
+
+}  // namespace
+
+Json ParameterSetJson(const ParameterSet& set) {
+    Json o = Json::object();
+    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
+        o[kParameterJsonKeys[i]] = static_cast<int>(set.*kParameterItems[i].field);
+    }
+    return o;
+}
+
+ExitCode ReadParameterFileOption(Session& session, ParameterSet& set) {
+    const Options& o = session.options();
     IniDocument doc;
     if (doc.readFromFile(o.inputFile) != 0) {
         session.note(session.text(kCannotReadText) + o.inputFile);
@@ -85,6 +92,8 @@ ExitCode parametersToSend(Session& session, ParameterSet& set) {
     set = ctx.parameterSet;
     return kExitDone;
 }
+
+namespace {
 
 struct ReadBack {
     ParameterSet now;
@@ -115,7 +124,7 @@ std::string differences(const Session& session, const ParameterSet& sent, const 
         const ParameterItem& item = kParameterItems[i];
         if (sent.*item.field != now.*item.field) {
             if (keys != nullptr) {
-                keys->push_back(kJsonKeys[i]);
+                keys->push_back(kParameterJsonKeys[i]);
             }
             changes += std::string(" ") + item.tag + " (" + session.text(kSentLabel) + " " +
                        std::to_string(sent.*item.field) + ", " + session.text(nowLabel) + " " +

@@ -165,6 +165,45 @@ TEST_P(CliOnBothLinks, SendFileToEepromIsWrittenStoredAndReadBack) {
                                      kStoreEeprom, kLoadEeprom, kReadRam}));
 }
 
+TEST_P(CliOnBothLinks, DiffReadsTheEepromAndLeavesTheRamAsItWas) {
+    startSensor(GetParam(), {"--ram", "1,500,100,31", "--eeprom", "2,1500,100,0x1B"});
+    ASSERT_FALSE(HasFatalFailure());
+    write(file("line3.ini"),
+          "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE "
+          "V1.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 1\r\nON TIME = 500\r\nOFF TIME = "
+          "100\r\nOUTs = 31\r\n\r\n");
+
+    const CliRun r =
+        run(linkArguments(GetParam()) << "--lang"
+                                      << "de"
+                                      << "diff" << QString::fromStdString(file("line3.ini")));
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 7) << r.err;
+    EXPECT_EQ(r.out,
+              "              RAM     EEPROM  DATEI\n"
+              "CONTROL MODE  1       2*      1\n"
+              "ON TIME       500     1500*   500\n"
+              "OFF TIME      100     100     100\n"
+              "OUTs          31      27*     31\n"
+              "Weichen ab: CONTROL MODE, ON TIME, OUTs\n");
+    // The RAM read first goes back after the EEPROM was loaded and read.
+    EXPECT_EQ(sensor->requests(),
+              (kHandshake + Requests{kReadRam, kLoadEeprom, kReadRam,
+                                     "55 01 00 00 08 00 DC E0 01 00 F4 01 64 00 1F 00"}));
+
+    const CliRun json = run(linkArguments(GetParam()) << "--json"
+                                                      << "diff");
+    EXPECT_EQ(json.exitCode, 7);
+    EXPECT_EQ(json.out,
+              "{\"command\":\"diff\",\"ok\":false,\"exitCode\":7,\"firmware\":\"QUORVANE "
+              "V1.0.0\",\"name\":\"QV-SIM\",\"serialNumber\":4711,\"ram\":{\"controlMode\":1,"
+              "\"onTime\":500,\"offTime\":100,\"outs\":31},\"eeprom\":{\"controlMode\":2,"
+              "\"onTime\":1500,\"offTime\":100,\"outs\":27},\"reset\":0,\"differs\":["
+              "\"controlMode\",\"onTime\",\"outs\"],\"report\":[\"Try to connect!\",\"QUORVANE "
+              "V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\"]}\n");
+}
+
 TEST_P(CliOnBothLinks, GetFromEepromSavesTheParameterFile) {
     startSensor(GetParam(), {"--eeprom", "2,1500,250,0x1B"});
     ASSERT_FALSE(HasFatalFailure());

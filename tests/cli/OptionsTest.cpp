@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "unexpected argument \"b.ini\""},
         BadCase{"ProvisionForced",
                 {"--tcp", "h", "provision", "a.ini", "--record", "r.jsonl", "--force"},
-                "--force belongs to send"},
+                "--force belongs to send and diff"},
         BadCase{"RecordElsewhere",
                 {"--tcp", "h", "send", "a.ini", "--record", "r.jsonl"},
                 "--record belongs to provision"},

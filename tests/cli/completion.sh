@@ -16,7 +16,7 @@ source "$completion"
 
 # "typed line|words offered, sorted"; the cursor is at the end of the line.
 cases=(
-    "quorvane-cli |get hwinfo identify ports provision scan send set-baud summary"
+    "quorvane-cli |diff get hwinfo identify ports provision scan send set-baud summary"
     "quorvane-cli s|scan send set-baud summary"
     "quorvane-cli --tcp h pro|provision"
     "quorvane-cli --tcp h provision line.ini --re|--record"

@@ -103,4 +103,32 @@ Failed: 4
 Sensors per hour: N
 EOF
 diff "$work/summary.expected" "$work/summary" >&2 || fail "summary differs"
+# A finished sensor checked as a line would check it: its RAM, its EEPROM and the line's file
+# agree, by the exit code alone. The sensor whose EEPROM kept its old contents does not, nor
+# the one that cut the on time to its own limit.
+for i in $(seq 1 $count); do
+    case $i in
+        13 | 21) continue ;;  # silent, or refused: nothing to compare
+        7 | 34) want=7 ;;
+        *) want=0 ;;
+    esac
+    echo "$i $want 127.0.0.1:${ports[$((i - 1))]}"
+done >"$work/diffs"
+while read -r i want address; do
+    "$cli" --quiet --tcp "$address" diff "$work/line.ini" 2>/dev/null
+    got=$?
+    [ "$got" -eq "$want" ] || fail "diff of sensor $i ended with $got, not $want"
+done <"$work/diffs"
+# Its read-back loaded the old EEPROM into RAM, so only the file disagrees.
+"$cli" --tcp "127.0.0.1:${ports[33]}" diff "$work/line.ini" >"$work/diff34" 2>/dev/null
+cat >"$work/diff34.expected" <<'EOF'
+              RAM     EEPROM  FILE
+CONTROL MODE  0       0       2*
+ON TIME       134     134     1200*
+OFF TIME      34      34      300*
+OUTs          0       0       19*
+Differ: CONTROL MODE, ON TIME, OFF TIME, OUTs
+EOF
+diff "$work/diff34.expected" "$work/diff34" >&2 || fail "diff of the stuck sensor differs"
+
 echo "$count sensors provisioned"

@@ -1,0 +1,93 @@
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands/Families.h"
+#include "files/ParameterFile.h"
+#include "link/OpenLink.h"
+#include "parameters/Compare.h"
+
+namespace qv::cli {
+
+namespace {
+
+constexpr BilingualText kFileColumn{"DATEI", "FILE"};
+constexpr BilingualText kAgreeText{"Alle stimmen ueberein.", "All agree."};
+constexpr BilingualText kDifferText{"Weichen ab:", "Differ:"};
+constexpr std::size_t kCellWidth = 8;
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(text.size(), width), ' ');
+    return text;
+}
+
+}  // namespace
+
+// RAM, EEPROM and the file side by side: a row per value, a value marked * where it differs
+// from the RAM's.
+ExitCode RunDiff(Session& session) {
+    const Options& o = session.options();
+    Output& output = session.output();
+    Context& ctx = session.ctx();
+    std::optional<ParameterSet> file;
+    if (!o.inputFile.empty()) {
+        output.value("file", o.inputFile);
+        ParameterSet set;
+        if (const ExitCode refused = ReadParameterFileOption(session, set); refused != kExitDone) {
+            return refused;
+        }
+        file = set;
+    }
+    if (const ConnectResult r = session.connect(); r != ConnectResult::Connected) {
+        return ExitCodeOf(r);
+    }
+    const EepromPeek peek = ReadEepromUndisturbed(ctx, UseLink(ctx));
+    if (peek.end != EepromPeekEnd::Done) {
+        return kExitLinkFailure;
+    }
+
+    std::vector<ParameterSet> sources{peek.ram, peek.eeprom};
+    std::string heading = padded("", 14) + padded("RAM", kCellWidth) + "EEPROM";
+    if (file) {
+        sources.push_back(*file);
+        heading = padded(heading, 14 + 2 * kCellWidth) + session.text(kFileColumn);
+    }
+    std::vector<std::string> lines{heading};
+    std::vector<std::string> differing;
+    std::string differingTags;
+    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
+        const ParameterItem& item = kParameterItems[i];
+        const std::uint16_t ram = peek.ram.*item.field;
+        std::string line = padded(item.tag, 14);
+        bool differs = false;
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            const std::uint16_t value = sources[s].*item.field;
+            const bool marked = value != ram;
+            differs = differs || marked;
+            const std::string cell = std::to_string(value) + (marked ? "*" : "");
+            line += s + 1 < sources.size() ? padded(cell, kCellWidth) : cell;
+        }
+        if (differs) {
+            differing.push_back(kParameterJsonKeys[i]);
+            differingTags += std::string(differingTags.empty() ? " " : ", ") + item.tag;
+        }
+        lines.push_back(line);
+    }
+    output.field("ram", ParameterSetJson(peek.ram), lines);
+    output.value("eeprom", ParameterSetJson(peek.eeprom));
+    if (file) {
+        output.value("fileParameters", ParameterSetJson(*file));
+    }
+    output.value("reset", peek.reset);
+    output.value("differs", differing);
+    output.line(differing.empty() ? session.text(kAgreeText)
+                                  : session.text(kDifferText) + differingTags);
+    if (!differing.empty()) {
+        return kExitSourcesDiffer;
+    }
+    return peek.reset > 0 ? kExitParametersReset : kExitDone;
+}
+
+}  // namespace qv::cli
