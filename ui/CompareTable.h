@@ -16,7 +16,7 @@ inline constexpr BilingualText kCompareTableHelp{
     "Wert, der von der Seite abweicht, ist farbig und mit \"≠\" markiert; ein RAM-Wert mit "
     "\"*\" ist nicht im EEPROM gespeichert; \"-\" heisst: noch nicht gelesen. \n\nDoppelklick "
     "oder Eingabetaste auf einem Wert uebernimmt ihn in die Seite, Doppelklick auf einen "
-    "Spaltenkopf die ganze Spalte. Zum Sensor geht erst etwas mit SEND.",
+    "Spaltenkopf die ganze Spalte. Zum Sensor geht erst etwas mit SENDEN.",
     "Compares the parameters of the page with the sensor's RAM (what it runs now), its EEPROM "
     "(what it runs after power-up) and a parameter file. \nA value that differs from the page is "
     "coloured and marked \"≠\"; a RAM value marked \"*\" is not stored in the EEPROM; \"-\" means "
@@ -35,13 +35,13 @@ inline constexpr BilingualText kReadEepromHelp{
     "the sensor runs: its RAM is read, the EEPROM loaded and read, then the RAM written back. "
     "\nFor those few milliseconds the sensor runs its EEPROM values. The page stays as it is."};
 inline constexpr BilingualText kOpenCompareFileHelp{
-    "Liest eine Parameter-Datei in die Spalte Datei, mit denselben Pruefungen wie GET mit "
-    "DATEI. Die Seite bleibt, wie sie ist.",
+    "Liest eine Parameter-Datei in die Spalte Datei, mit denselben Pruefungen wie HOLEN "
+    "mit DATEI. Die Seite bleibt, wie sie ist.",
     "Reads a parameter file into the File column, with the same checks as GET with FILE. The "
     "page stays as it is."};
 inline constexpr BilingualText kTakeAllHelp{
     "Uebernimmt alle Werte der Spalte des gewaehlten Wertes in die Seite. Zum Sensor geht erst "
-    "etwas mit SEND.",
+    "etwas mit SENDEN.",
     "Takes every value of the selected value's column into the page. Nothing goes to the sensor "
     "until SEND."};
 

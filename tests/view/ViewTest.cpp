@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDial>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <memory>
 #include <set>
@@ -502,6 +504,56 @@ TEST_F(ViewTest, EveryControlAndEveryPartThatTakesTheFocusCarriesAName) {
     // The tab control has no label; it is named by the page in front.
     showPage(PARAMETER_PAGE_INDEX);
     EXPECT_EQ(tabs->accessibleName(), tabs->tabText(PARAMETER_PAGE_INDEX));
+}
+
+TEST_F(ViewTest, TableTakesACellOnEnterOrDoubleClickAndAColumnOnItsHeader) {
+    struct Take {
+        int event, row, column;
+        bool operator==(const Take&) const = default;
+    };
+    std::vector<Take> takes;
+    model.bindControlCallback("CBF_TableCompare", [&takes](int, int, int e, int row, int column) {
+        takes.push_back({e, row, column});
+        return 0;
+    });
+    model.setActiveTabPage(main, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+    QCoreApplication::processEvents();
+    auto* t = qobject_cast<QTableWidget*>(view->widget(para, PARAP_TABLE_COMPARE));
+    ASSERT_NE(t, nullptr);
+
+    EXPECT_EQ(t->accessibleName(), "Compare");
+    QStringList columns;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        columns << t->horizontalHeaderItem(c)->data(Qt::AccessibleTextRole).toString();
+    }
+    EXPECT_EQ(columns, (QStringList{"Page", "RAM", "EEPROM", "File"}));
+    QStringList rows;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        rows << t->verticalHeaderItem(r)->data(Qt::AccessibleTextRole).toString();
+    }
+    EXPECT_EQ(rows, (QStringList{"Control mode", "On time", "Off time", "Outputs"}));
+
+    model.setTableCell(para, PARAP_TABLE_COMPARE, 1, 2, TableCell{"≠700", true, "Differs"});
+    model.setTableColumnNote(para, PARAP_TABLE_COMPARE, 2, "09:15:02");
+    EXPECT_EQ(t->item(1, 2)->text(), QString::fromUtf8("≠700"));
+    EXPECT_EQ(t->item(1, 2)->toolTip(), "Differs");
+    EXPECT_NE(t->item(1, 2)->background(), t->item(1, 1)->background());
+    EXPECT_EQ(t->horizontalHeaderItem(2)->text(), "EEPROM\n09:15:02");
+
+    t->setFocus();
+    t->setCurrentCell(1, 2);
+    EXPECT_EQ(model.value(para, PARAP_TABLE_COMPARE), 2);  // the column Take all takes
+    QTest::keyClick(t, Qt::Key_Return);
+    // An item view takes a double click only on the cell a press went to first, as a mouse does.
+    const QPoint cell = t->visualItemRect(t->item(3, 1)).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, cell);
+    QHeaderView* header = t->horizontalHeader();
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                       QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2,
+                              header->height() / 2));
+    EXPECT_EQ(takes, (std::vector<Take>{
+                         {EVENT_COMMIT, 1, 2}, {EVENT_COMMIT, 3, 1}, {EVENT_COMMIT, -1, 3}}));
 }
 
 }  // namespace

@@ -73,8 +73,9 @@ void createTable(const ControlSite& site, const ControlState& c, ControlWidgets&
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     t->horizontalHeader()->setSectionsClickable(true);
     t->horizontalHeader()->setHighlightSections(false);
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 4);
+    // The rows share the height below the headers, so that no empty strip is left under them.
+    t->verticalHeader()->setMinimumSectionSize(t->fontMetrics().height() + 2);
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     t->verticalHeader()->setHighlightSections(false);
     QObject::connect(t, &QTableWidget::cellDoubleClicked, &view,
                      [&view, panel, control](int row, int column) {
