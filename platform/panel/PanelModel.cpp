@@ -358,13 +358,21 @@ int PanelModel::setTooltip(int panel, int control, const std::string& tooltip) {
     });
 }
 
+namespace {
+
+bool cellInTable(const ControlState& c, int row, int column) {
+    return row >= 0 && column >= 0 && row < static_cast<int>(c.cells.size()) &&
+           column < static_cast<int>(c.columnLabels.size());
+}
+
+}  // namespace
+
 int PanelModel::setTableCell(int panel, int control, int row, int column, const TableCell& cell) {
     return impl_->changeControl(panel, control, [&](ControlState& c) -> int {
         if (c.kind != ControlKind::Table) {
             return PANEL_ERR_WRONG_KIND;
         }
-        if (row < 0 || column < 0 || row >= static_cast<int>(c.cells.size()) ||
-            column >= static_cast<int>(c.columnLabels.size())) {
+        if (!cellInTable(c, row, column)) {
             return PANEL_ERR_BAD_INDEX;
         }
         c.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
@@ -726,8 +734,7 @@ int PanelModel::operatorSelectCell(int panel, int table, int row, int column) {
         if (c.kind != ControlKind::Table) {
             return PANEL_ERR_WRONG_KIND;
         }
-        if (row < 0 || column < 0 || row >= static_cast<int>(c.cells.size()) ||
-            column >= static_cast<int>(c.columnLabels.size())) {
+        if (!cellInTable(c, row, column)) {
             return PANEL_ERR_BAD_INDEX;
         }
         c.value = column;
