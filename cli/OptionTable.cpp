@@ -161,7 +161,8 @@ constexpr std::array<CommandRow, 10> kCommandRows = {{
              "back, so that the sensor runs what it ran; prints the two beside the parameter\n"
              "file's values, a row per value, the values that differ from the RAM marked *.\n"
              "A file of another type or version, or one that lacks items, is refused unless\n"
-             "--force. Ends with 0 when all agree, 7 when any value differs."},
+             "--force. Ends with 0 when all agree, 7 when any value differs, 4 when the sensor\n"
+             "corrected EEPROM values on loading (what came back is not what the EEPROM holds)."},
     {.name = "hwinfo",
      .command = Command::HwInfo,
      .takes = {Opt::Output},

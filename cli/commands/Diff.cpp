@@ -16,6 +16,12 @@ namespace {
 constexpr BilingualText kFileColumn{"DATEI", "FILE"};
 constexpr BilingualText kAgreeText{"Alle stimmen ueberein.", "All agree."};
 constexpr BilingualText kDifferText{"Weichen ab:", "Differ:"};
+// After the count: what came back from the EEPROM is not what it holds.
+constexpr BilingualText kCorrectedText{
+    " Wert(e) des EEPROM beim Laden vom Plausibilitaets-Check des Sensors korrigiert: das EEPROM "
+    "selbst enthaelt andere Werte.",
+    " EEPROM value(s) corrected by the sensor's plausibility check on loading: the EEPROM itself "
+    "holds other values."};
 constexpr std::size_t kCellWidth = 8;
 
 std::string padded(std::string text, std::size_t width) {
@@ -82,8 +88,14 @@ ExitCode RunDiff(Session& session) {
     }
     output.value("reset", peek.reset);
     output.value("differs", differing);
-    output.line(differing.empty() ? session.text(kAgreeText)
-                                  : session.text(kDifferText) + differingTags);
+    if (!differing.empty()) {
+        output.line(session.text(kDifferText) + differingTags);
+    }
+    if (peek.reset > 0) {
+        output.line(std::to_string(peek.reset) + session.text(kCorrectedText));
+    } else if (differing.empty()) {
+        output.line(session.text(kAgreeText));
+    }
     if (!differing.empty()) {
         return kExitSourcesDiffer;
     }

@@ -204,6 +204,32 @@ TEST_P(CliOnBothLinks, DiffReadsTheEepromAndLeavesTheRamAsItWas) {
               "V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\"]}\n");
 }
 
+TEST_P(CliOnBothLinks, DiffOfAnEepromTheSensorCorrectsOnLoadingStillPutsTheRamBack) {
+    // An on time of 0 fails the sensor's plausibility check when the EEPROM is loaded.
+    startSensor(GetParam(), {"--ram", "1,500,100,31", "--eeprom", "1,0,100,31"});
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r = run(linkArguments(GetParam()) << "diff");
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(r.out,
+              "              RAM     EEPROM\n"
+              "CONTROL MODE  1       1\n"
+              "ON TIME       500     500\n"
+              "OFF TIME      100     100\n"
+              "OUTs          31      31\n"
+              "1 EEPROM value(s) corrected by the sensor's plausibility check on loading: the "
+              "EEPROM itself holds other values.\n");
+    EXPECT_NE(r.err.find("Message!\n1 Parameter from EEPROM did not pass plausibility check and "
+                         "were set to default value!"),
+              std::string::npos)
+        << r.err;
+    const CliRun after = run(linkArguments(GetParam()) << "get");
+    EXPECT_EQ(after.out, "CONTROL MODE = 1\nON TIME = 500\nOFF TIME = 100\nOUTs = 31\n");
+    EXPECT_EQ(sensor->requests().back(), kReadRam);
+}
+
 TEST_P(CliOnBothLinks, GetFromEepromSavesTheParameterFile) {
     startSensor(GetParam(), {"--eeprom", "2,1500,250,0x1B"});
     ASSERT_FALSE(HasFatalFailure());
