@@ -556,5 +556,27 @@ TEST_F(ViewTest, TableTakesACellOnEnterOrDoubleClickAndAColumnOnItsHeader) {
                          {EVENT_COMMIT, 1, 2}, {EVENT_COMMIT, 3, 1}, {EVENT_COMMIT, -1, 3}}));
 }
 
+TEST_F(ViewTest, AButtonDimmedWhileFocusedGetsTheFocusBackWhenUsableAgain) {
+    model.setActiveTabPage(main, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+    win->activateWindow();
+    QCoreApplication::processEvents();
+    QWidget* readEeprom = view->widget(para, PARAP_BUTTON_READ_EEPROM);
+    QWidget* readRam = view->widget(para, PARAP_BUTTON_READ_RAM);
+    ASSERT_NE(readEeprom, nullptr);
+    readEeprom->setFocus();
+    ASSERT_TRUE(readEeprom->hasFocus());
+
+    // An operation dims the page's buttons, then makes them usable again.
+    for (int id : {PARAP_BUTTON_READ_RAM, PARAP_BUTTON_READ_EEPROM}) {
+        model.setDimmed(para, id, true);
+    }
+    EXPECT_FALSE(readEeprom->hasFocus());
+    for (int id : {PARAP_BUTTON_READ_RAM, PARAP_BUTTON_READ_EEPROM}) {
+        model.setDimmed(para, id, false);
+    }
+    EXPECT_TRUE(readEeprom->hasFocus());
+    EXPECT_FALSE(readRam->hasFocus());
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "platform/qt/view/QtPanelView.h"
 
+#include <QApplication>
 #include <QDial>
 #include <QEvent>
 #include <QLabel>
@@ -434,7 +435,18 @@ void QtPanelView::syncControl(int panel, int control) {
             showTable(*c, cw);
             break;
     }
+    // A control dimmed while it has the focus gives it up to the next one; a keyboard user who
+    // started an operation from it finds the focus there again when the operation has ended.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus != nullptr && (focus == cw.body || cw.body->isAncestorOf(focus));
     showCommon(*c, cw);
+    if (c->dimmed && hadFocus) {
+        focusBeforeDimming_ = focus;
+    } else if (!c->dimmed && focusBeforeDimming_ &&
+               (focusBeforeDimming_ == cw.body || cw.body->isAncestorOf(focusBeforeDimming_))) {
+        focusBeforeDimming_->setFocus(Qt::OtherFocusReason);
+        focusBeforeDimming_ = nullptr;
+    }
 }
 
 void QtPanelView::removePanelWidgets(int panel) {

@@ -81,6 +81,8 @@ class QtPanelView : public QObject, public PanelObserver {
     std::map<int, QPointer<PanelWindow>> windows_;
     std::map<int, QPointer<QWidget>> pages_;  // page panel -> its page widget
     std::map<Key, std::unique_ptr<ControlWidgets>> controls_;
+    // The widget that had the focus when its control was dimmed, until the control is usable again.
+    QPointer<QWidget> focusBeforeDimming_;
 };
 
 }  // namespace qv
