@@ -251,6 +251,10 @@ class Parser {
                 return &o().outputFile;
             case Opt::Record:
                 return &o().recordFile;
+            case Opt::Station:
+                return &o().station;
+            case Opt::Operator:
+                return &o().operatorName;
             case Opt::Trace:
                 return &o().traceFile;
             default:
@@ -382,6 +386,12 @@ class Parser {
         }
         if (given(Opt::Record) && o().recordFile.empty()) {
             fail("option --record needs a file name");
+        }
+        if (given(Opt::Station) && o().station.empty()) {
+            fail("option --station needs a name");
+        }
+        if (given(Opt::Operator) && o().operatorName.empty()) {
+            fail("option --operator needs a name");
         }
         if (given(Opt::Trace) && o().traceFile.empty()) {
             fail("option --trace needs a file name, or - for stderr");
@@ -619,7 +629,7 @@ class Parser {
         if (c.link == LinkUse::SerialOrAll && wrongLink(c)) {
             return;
         }
-        for (const Opt option : {Opt::Record, Opt::Trace}) {
+        for (const Opt option : {Opt::Record, Opt::Station, Opt::Operator, Opt::Trace}) {
             if (refused(c, option)) {
                 return;
             }

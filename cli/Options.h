@@ -50,6 +50,8 @@ struct Options {
     std::string outputFile;                   // -o
     std::string inputFile;                    // send FILE, provision FILE
     std::string recordFile;                   // provision --record, summary RECORD
+    std::string station;                      // provision --station; empty: the host name
+    std::string operatorName;                 // provision --operator; empty: the login name
     std::string traceFile;                    // --trace: the traffic, "-" for stderr
     std::optional<std::uint16_t> mode, onTime, offTime, outs;
     std::uint16_t newBaudIndex = kDefaultBaudIndex;  // set-baud RATE

@@ -753,6 +753,12 @@ bool LineScanner::fieldValue(Field field, std::string_view key) {
         case Field::ReadBack:
             return parameters(key);
         case Field::Reset:
+            // The count of values reset, null when nothing was read back; a list of their
+            // names in records written before resetItems.
+            if (peek() != Kind::Array) {
+                return integerField(key, true, kMaxResetCount, integer);
+            }
+            [[fallthrough]];
         case Field::Report: {
             if (peek() != Kind::Array) {
                 refuse(RecordFault::NotAListOfStrings, key);
@@ -968,6 +974,9 @@ std::int64_t largestOf(const std::string& field) {
     }
     if (field == "exitCode") {
         return kMaxExitCode;
+    }
+    if (field == "reset") {
+        return kMaxResetCount;
     }
     return kMaxParameter;
 }

@@ -77,6 +77,8 @@ inline constexpr std::int64_t kMaxSerialNumber = 65535;
 inline constexpr std::int64_t kMaxDurationMs = 24 * 3600 * 1000;  // a run takes at most a day
 inline constexpr std::int64_t kMaxParameter = 65535;
 inline constexpr std::int64_t kMaxExitCode = 255;
+// Values reset on the write and on the read-back, each counted by the sensor in 16 bits.
+inline constexpr std::int64_t kMaxResetCount = 2 * 65535;
 
 struct RecordRefusal {
     std::uint64_t line = 0;  // numbered from 1

@@ -228,7 +228,8 @@ TEST_F(CliRunTest, IdentifySpeaksJsonAndGerman) {
                                                      << "--json");
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.out,
-              "{\"command\":\"identify\",\"ok\":true,\"exitCode\":0,\"firmware\":\"QUORVANE "
+              "{\"schemaVersion\":1,\"command\":\"identify\",\"ok\":true,\"exitCode\":0,"
+              "\"firmware\":\"QUORVANE "
               "V1.0.0\",\"name\":\"QV-SIM\",\"serialNumber\":4711,\"version\":\"QUORVANE "
               "V1.0\",\"report\":[\"Try to connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\","
               "\"Serial number: 4711\"]}\n");
@@ -322,8 +323,8 @@ TEST_F(CliRunTest, PortsListsANumberBoundInPortsAndItConnects) {
 
     const CliRun json = run({"ports", "--json"}, {}, program);
     EXPECT_NE(json.out.find("{\"number\":9,\"device\":\"" + device +
-                            "\",\"description\":\"\",\"manufacturer\":\"\",\"vendorId\":null,"
-                            "\"productId\":null,\"serialNumber\":\"\",\"stableName\":\"\"}"),
+                            "\",\"description\":null,\"manufacturer\":null,\"vendorId\":null,"
+                            "\"productId\":null,\"usbSerialNumber\":null,\"stableName\":null}"),
               std::string::npos)
         << json.out;
 
@@ -555,7 +556,8 @@ TEST_F(CliRunTest, ALinkThatCannotBeOpenedEndsWithOne) {
     EXPECT_EQ(refused.exitCode, 1);
     const std::string where = closed[1].toStdString();
     EXPECT_EQ(refused.out,
-              "{\"command\":\"identify\",\"ok\":false,\"exitCode\":1,\"report\":[\"Try to "
+              "{\"schemaVersion\":1,\"command\":\"identify\",\"ok\":false,\"exitCode\":1,"
+              "\"report\":[\"Try to "
               "connect!\",\"Unable to establish connection\",\"Could not establish "
               "connection!\",\"" +
                   where +
@@ -569,22 +571,26 @@ const char* const kLineFile =
     "V1.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 1200\r\nOFF TIME = "
     "300\r\nOUTs = 19\r\n\r\n";
 
-// A record's lines with the clock's readings masked: the time as T, the duration as D.
+// A record's lines with the clock's readings masked: the times as T, the duration as D.
 std::string masked(const std::string& record) {
     static const std::regex time(
-        "\"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
+        "\"(time|endTime)\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
         "\\.[0-9]{3}Z\"");
     static const std::regex duration("\"durationMs\":[0-9]+");
-    return std::regex_replace(std::regex_replace(record, time, "\"time\":\"T\""), duration,
+    return std::regex_replace(std::regex_replace(record, time, "\"$1\":\"T\""), duration,
                               "\"durationMs\":D");
 }
+
+// SHA-256 of kLineFile, from sha256sum.
+const char* const kLineFileSha256 =
+    "93526b855ae7088760002cf1bae00a412ba32c33f868a1456be2f5c540b7c896";
 
 struct ProvisionCase {
     const char* name;
     QStringList sensor;
     int exitCode;
     std::string out;
-    // The record's line after "link":"127.0.0.1:PORT", with time and duration masked.
+    // The record's line after "fileSha256":"...", with time and duration masked.
     std::string record;
     Requests requests;
 };
@@ -602,14 +608,23 @@ TEST_P(CliProvision, RecordsWhatTheSensorHeldWhatWasSentAndWhatCameBack) {
 
     const CliRun r =
         run(linkArguments(Link::Tcp) << "provision" << QString::fromStdString(file("line.ini"))
-                                     << "--record" << QString::fromStdString(record));
+                                     << "--record" << QString::fromStdString(record) << "--station"
+                                     << "line-3"
+                                     << "--operator"
+                                     << "anna");
 
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(masked(read(record)), "{\"earlier\":true}\n{\"time\":\"T\",\"link\":\"127.0.0.1:" +
-                                        std::to_string(sensor->tcpPort()) + "\"," + c.record +
-                                        "\n");
+    const std::string written = read(record);
+    EXPECT_EQ(masked(written),
+              "{\"earlier\":true}\n{\"schemaVersion\":1,\"time\":\"T\",\"endTime\":\"T\","
+              "\"link\":\"127.0.0.1:" +
+                  std::to_string(sensor->tcpPort()) +
+                  "\",\"stableName\":null,\"station\":\"line-3\",\"operator\":\"anna\","
+                  "\"programVersion\":\"1.0\",\"file\":\"" +
+                  file("line.ini") + "\",\"fileSha256\":\"" + kLineFileSha256 + "\"," + c.record +
+                  "\n");
     EXPECT_EQ(sensor->requests(), c.requests);
 }
 
@@ -625,11 +640,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"--eeprom", "1,700,100,21", "--serial", "1042"},
             0,
             "CONTROL MODE = 2\nON TIME = 1200\nOFF TIME = 300\nOUTs = 19\nKept by the sensor.\n",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
             "\"serialNumber\":1042,\"before\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,"
             "\"outs\":21},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
             "\"readBack\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
-            "\"result\":\"ok\",\"reset\":[],\"report\":[],\"exitCode\":0,\"durationMs\":D}",
+            "\"result\":\"ok\",\"reset\":0,\"resetItems\":[],\"report\":[],\"exitCode\":0,"
+            "\"durationMs\":D}",
             kHandshake +
                 Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
         ProvisionCase{
@@ -638,11 +654,12 @@ INSTANTIATE_TEST_SUITE_P(
             4,
             "CONTROL MODE = 2\nON TIME = 500\nOFF TIME = 300\nOUTs = 19\nReset by the sensor's "
             "plausibility check: ON TIME (sent 1200, now 500)\n",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
             "\"serialNumber\":4711,\"before\":{\"controlMode\":0,\"onTime\":500,\"offTime\":1,"
             "\"outs\":0},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
             "\"readBack\":{\"controlMode\":2,\"onTime\":500,\"offTime\":300,\"outs\":19},"
-            "\"result\":\"reset-by-sensor\",\"reset\":[\"onTime\"],\"report\":[\"Try to "
+            "\"result\":\"reset-by-sensor\",\"reset\":1,\"resetItems\":[\"onTime\"],"
+            "\"report\":[\"Try to "
             "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Message!\","
             "\"1 Parameter in RAM did not pass plausibility check and were set to default "
             "value!\"],\"exitCode\":4,\"durationMs\":D}",
@@ -655,11 +672,12 @@ INSTANTIATE_TEST_SUITE_P(
             "CONTROL MODE = 1\nON TIME = 700\nOFF TIME = 100\nOUTs = 21\nRead back from the "
             "EEPROM differs from what was sent: CONTROL MODE (sent 2, read 1) ON TIME (sent 1200, "
             "read 700) OFF TIME (sent 300, read 100) OUTs (sent 19, read 21)\n",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
             "\"serialNumber\":4711,\"before\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,"
             "\"outs\":21},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
             "\"readBack\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,\"outs\":21},"
-            "\"result\":\"mismatch\",\"reset\":[],\"report\":[\"Try to connect!\",\"QUORVANE "
+            "\"result\":\"mismatch\",\"reset\":0,\"resetItems\":[],\"report\":[\"Try to "
+            "connect!\",\"QUORVANE "
             "V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\"],\"exitCode\":6,\"durationMs\":D}",
             kHandshake +
                 Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
@@ -668,9 +686,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"--firmware", "QUORVANE V2.0.1 B"},
             3,
             "",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V2.0.1 B\",\"name\":null,"
+            "\"firmware\":\"QUORVANE V2.0.1 B\",\"name\":null,"
             "\"serialNumber\":null,\"before\":null,\"sent\":null,\"readBack\":null,"
-            "\"result\":\"refused-firmware\",\"reset\":[],\"report\":[\"Try to connect!\","
+            "\"result\":\"refused-firmware\",\"reset\":null,\"resetItems\":null,\"report\":[\"Try "
+            "to connect!\","
             "\"Sensor firmware and scope version do not match!\",\"Firmware of connected sensor "
             "is: QUORVANE V2.0\",\"Could not establish connection!\"],\"exitCode\":3,"
             "\"durationMs\":D}",
@@ -680,10 +699,11 @@ INSTANTIATE_TEST_SUITE_P(
             {"--fault-order", "3", "--error-reply", "1"},
             1,
             "",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
             "\"serialNumber\":4711,\"before\":{\"controlMode\":0,\"onTime\":500,\"offTime\":1,"
             "\"outs\":0},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
-            "\"readBack\":null,\"result\":\"failed\",\"reset\":[],\"report\":[\"Try to "
+            "\"readBack\":null,\"result\":\"failed\",\"reset\":null,\"resetItems\":null,"
+            "\"report\":[\"Try to "
             "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Invalid "
             "order number!\",\"Verify PC and sensor software!\"],\"exitCode\":1,\"durationMs\":D}",
             kHandshake + Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom}}),
@@ -754,7 +774,7 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(
         json.out,
-        "{\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
+        "{\"schemaVersion\":1,\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
             "\",\"records\":5,\"sensors\":3,\"passed\":3,\"failed\":2,\"failures\":{"
             "\"failed\":1,\"refused-firmware\":1},\"provisionedMoreThanOnce\":2,"
             "\"withOtherResults\":1,\"onOtherLinks\":1,\"repeated\":[{\"serialNumber\":1001,"
@@ -857,7 +877,9 @@ TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) 
 TEST_F(CliRunTest, EveryCommandHasItsHelpAndTheProgramsTellTheirVersion) {
     const CliRun help = run({"provision", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: quorvane-cli [options] provision FILE --record RECORD\n", 0),
+    EXPECT_EQ(help.out.rfind("Usage: quorvane-cli [options] provision FILE --record RECORD "
+                             "[--station NAME] [--operator NAME]\n",
+                             0),
               0u)
         << help.out;
     const CliRun getHelp = run({"get", "-h"});
@@ -886,7 +908,8 @@ TEST_F(CliRunTest, BadArgumentsEndWithTwoAndTouchNothing) {
     const CliRun range = run({"--serial", "256", "identify", "--json"});
     EXPECT_EQ(range.exitCode, 2);
     EXPECT_EQ(range.out,
-              "{\"command\":\"identify\",\"ok\":false,\"exitCode\":2,\"error\":\"--serial: the "
+              "{\"schemaVersion\":1,\"command\":\"identify\",\"ok\":false,\"exitCode\":2,\"error\":"
+              "\"--serial: the "
               "port number must be from 1 to 255, not 256\"}\n");
 
     const CliRun help = run({"--help"});

@@ -231,6 +231,14 @@ const BadLineCase kBadLines[] = {
      R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
      R"("result":"failed","report":["Try to connect!",7],"durationMs":40})",
      "line 2, report: not a list of strings"},
+    {"ResetAText",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","reset":"0","durationMs":40})",
+     "line 2, reset: neither an integer nor null"},
+    {"ResetNamesNotStrings",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","reset":[1],"durationMs":40})",
+     "line 2, reset: not a list of strings"},
     {"SerialTwice",
      R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
      R"("serialNumber":1003,"result":"ok","durationMs":40})",

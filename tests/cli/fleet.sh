@@ -64,7 +64,8 @@ done <"$record"
 
 # Each sensor's line, in the order of the sensors: its link, serial number, result, exit code,
 # what its EEPROM held before, and whether the values read back are those sent.
-jq -r '[.link, (.serialNumber // "-"), .result, .exitCode, (.reset | join("+")),
+jq -r '[.link, (.serialNumber // "-"), .result, .exitCode, (.reset // "-"),
+        (.resetItems // [] | join("+")),
         (if .before then (.before | [.controlMode, .onTime, .offTime, .outs] | join(","))
          else "-" end),
         (if .readBack == null then "-" elif .readBack == .sent then "same" else "differs" end),
@@ -75,15 +76,23 @@ for i in $(seq 1 $count); do
     link="127.0.0.1:${ports[$((i - 1))]}"
     before="0,$((100 + i)),$i,0"
     case $i in
-        7) echo "$link $((1000 + i)) reset-by-sensor 4 onTime $before differs true number" ;;
-        13) echo "$link - failed 1  - - true number" ;;
-        21) echo "$link - refused-firmware 3  - - true number" ;;
-        34) echo "$link $((1000 + i)) mismatch 6  $before differs true number" ;;
-        *) echo "$link $((1000 + i)) ok 0  $before same true number" ;;
+        7) echo "$link $((1000 + i)) reset-by-sensor 4 1 onTime $before differs true number" ;;
+        13) echo "$link - failed 1 -  - - true number" ;;
+        21) echo "$link - refused-firmware 3 -  - - true number" ;;
+        34) echo "$link $((1000 + i)) mismatch 6 0  $before differs true number" ;;
+        *) echo "$link $((1000 + i)) ok 0 0  $before same true number" ;;
     esac >>"$work/expected"
 done
 sort -o "$work/expected" "$work/expected"
 diff "$work/expected" "$work/got" >&2 || fail "the record differs from what the line did"
+
+# Who, where and with what: this machine, this user, this program and the line's file, on every
+# line.
+expected_who="$(uname -n) $(id -un) $("$cli" --version | cut -d' ' -f2) $work/line.ini $(sha256sum <"$work/line.ini" | cut -d' ' -f1)"
+jq -r '[.station, .operator, .programVersion, .file, .fileSha256] | join(" ")' "$record" |
+    sort -u >"$work/who"
+[ "$(cat "$work/who")" == "$expected_who" ] ||
+    fail "the record names $(cat "$work/who"), not $expected_who"
 
 # The sensor of another firmware is named by what it answered.
 jq -r 'select(.result == "refused-firmware") | .firmware' "$record" | grep -qx 'QUORVANE V2.0.1 B' ||
