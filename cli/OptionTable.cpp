@@ -225,13 +225,18 @@ constexpr std::array<CommandRow, 9> kCommandRows = {{
      .link = LinkUse::None,
      .noLinkMessage = "summary reads a record and needs no link",
      .synopsis = "summary RECORD",
-     .summary = "how many sensors a record holds, how many passed, the failures by kind,\n"
-                "sensors provisioned more than once, sensors per hour",
-     .help = "Reads a provisioning record: how many sensors, how many passed, the failures by "
-             "kind,\n"
-             "how many sensors were provisioned more than once, with other results or on other\n"
-             "links, the ten with the most records (--json: all of them), and sensors per hour\n"
-             "over the run. Lines that are no record are named on stderr (exit 5). Needs no link."},
+     .summary = "how many sensors a record holds, how many passed (each by its\n"
+                "latest record), the failures by kind, sensors provisioned more than\n"
+                "once, sensors per hour",
+     .help = "Reads a provisioning record: how many sensors, how many passed and failed (a "
+             "sensor's\n"
+             "latest record decides), the failures by kind, how many sensors were provisioned "
+             "more\n"
+             "than once, with other results or on other links, the ten with the most records "
+             "(--json:\n"
+             "all of them), and sensors per hour over the run. Lines that are no record are "
+             "named on\n"
+             "stderr (exit 5). Needs no link."},
 }};
 
 }  // namespace

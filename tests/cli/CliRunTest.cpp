@@ -762,25 +762,26 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     const CliRun text = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
-              "Records: 5\nSensors: 3\nPassed: 3\nFailed: 2\n  failed: 1\n  refused-firmware: 1\n"
+              "Records: 5\nSensors: 3\nPassed: 2\nFailed: 1\n  refused-firmware: 1\n"
               "Provisioned more than once: 2\n  with other results: 1\n  on other links: 1\n"
               "Most records:\n"
               "  1001: 2 (ok 1, failed 1) on 10.0.0.1:5000\n"
               "  1002: 2 (ok 2) on 10.0.0.2:5000 and others\n"
-              "Sensors per hour: 10\n");
+              "Sensors per hour: 6\n");
     EXPECT_EQ(text.err, "");
 
     const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(
         json.out,
-        "{\"schemaVersion\":1,\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
-            "\",\"records\":5,\"sensors\":3,\"passed\":3,\"failed\":2,\"failures\":{"
-            "\"failed\":1,\"refused-firmware\":1},\"provisionedMoreThanOnce\":2,"
+        "{\"schemaVersion\":1,\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" +
+            record +
+            "\",\"records\":5,\"sensors\":3,\"passed\":2,\"failed\":1,\"failures\":{"
+            "\"refused-firmware\":1},\"provisionedMoreThanOnce\":2,"
             "\"withOtherResults\":1,\"onOtherLinks\":1,\"repeated\":[{\"serialNumber\":1001,"
             "\"records\":2,\"results\":{\"ok\":1,\"failed\":1},\"link\":\"10.0.0.1:5000\","
             "\"otherLinks\":false},{\"serialNumber\":1002,\"records\":2,\"results\":{\"ok\":2},"
-            "\"link\":\"10.0.0.2:5000\",\"otherLinks\":true}],\"sensorsPerHour\":10,"
+            "\"link\":\"10.0.0.2:5000\",\"otherLinks\":true}],\"sensorsPerHour\":6,"
             "\"unreadableLines\":[],\"refusedLines\":0,\"report\":[]}\n");
 
     // A torn line is named; the rest is still counted.
@@ -802,10 +803,10 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     const CliRun twice = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(twice.exitCode, 0);
     EXPECT_EQ(twice.out,
-              "Records: 2\nSensors: 1\nPassed: 1\nFailed: 1\n  mismatch: 1\n"
+              "Records: 2\nSensors: 1\nPassed: 0\nFailed: 1\n  mismatch: 1\n"
               "Provisioned more than once: 1\n  with other results: 1\n  on other links: 0\n"
               "Most records:\n  7: 2 (ok 1, mismatch 1) on /dev/ttyS0\\u001B[2J\n"
-              "Sensors per hour: 114\n");
+              "Sensors per hour: 57\n");
 
     // A FIFO nobody writes to is refused at once rather than waited on.
     const std::string fifo = file("record.fifo");
@@ -840,7 +841,7 @@ TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) 
     const CliRun text = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
-              "Records: 78\nSensors: 12\nPassed: 77\nFailed: 1\n  mismatch: 1\n"
+              "Records: 78\nSensors: 12\nPassed: 12\nFailed: 0\n"
               "Provisioned more than once: 11\n  with other results: 1\n  on other links: 0\n"
               "Most records:\n"
               "  12: 12 (ok 12) on 10.0.0.12:5000\n"
@@ -853,7 +854,7 @@ TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) 
               "  5: 5 (ok 5) on 10.0.0.5:5000\n"
               "  4: 4 (ok 4) on 10.0.0.4:5000\n"
               "  3: 3 (ok 2, mismatch 1) on 10.0.0.3:5000\n"
-              "Sensors per hour: 3647\n");
+              "Sensors per hour: 561\n");
 
     const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
     EXPECT_EQ(json.exitCode, 0);
