@@ -98,7 +98,38 @@ class CliRunTest : public ::testing::Test {
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.out = process.readAllStandardOutput().toStdString();
         result.err = process.readAllStandardError().toStdString();
+        if (result.finished && arguments.contains("--json")) {
+            EXPECT_EQ(schemaFaults(result.out), "") << result.out;
+        }
         return result;
+    }
+
+    // What the schemas of packaging/schema find wrong with `lines`, JSON lines the tool
+    // wrote; empty when every line follows its schema. With `everySchema`, every schema must
+    // have been used by one of the lines.
+    static std::string schemaFaults(const std::string& lines, bool everySchema = false) {
+        QProcess validator;
+        QStringList arguments = {QV_SOURCE_DIR "/tests/cli/validate_json.py",
+                                 QV_SOURCE_DIR "/packaging/schema"};
+        if (everySchema) {
+            arguments << "--all";
+        }
+        validator.start(QV_PYTHON3, arguments);
+        if (!validator.waitForStarted(10000)) {
+            return "the validator did not start";
+        }
+        validator.write(lines.data(), static_cast<qint64>(lines.size()));
+        validator.closeWriteChannel();
+        if (!validator.waitForFinished(60000)) {
+            validator.kill();
+            validator.waitForFinished();
+            return "the validator did not end";
+        }
+        const std::string faults = validator.readAllStandardError().toStdString();
+        if (validator.exitStatus() != QProcess::NormalExit || validator.exitCode() != 0) {
+            return faults.empty() ? std::string("the validator failed") : faults;
+        }
+        return faults;
     }
 
     static QString cliPath() { return QCoreApplication::applicationDirPath() + "/quorvane-cli"; }
@@ -625,6 +656,7 @@ TEST_P(CliProvision, RecordsWhatTheSensorHeldWhatWasSentAndWhatCameBack) {
                   "\"programVersion\":\"1.0\",\"file\":\"" +
                   file("line.ini") + "\",\"fileSha256\":\"" + kLineFileSha256 + "\"," + c.record +
                   "\n");
+    EXPECT_EQ(schemaFaults(written.substr(written.find('\n') + 1)), "");
     EXPECT_EQ(sensor->requests(), c.requests);
 }
 
@@ -873,6 +905,79 @@ TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) 
         json.out.substr(to - 95, 95),
         "{\"serialNumber\":12,\"records\":12,\"results\":{\"ok\":12},\"link\":\"10.0.0.12:5000\""
         ",\"otherLinks\":false}");
+}
+
+// Each command's --json, a refused command line and a record line: together they use every
+// schema the package installs.
+TEST_F(CliRunTest, EveryJsonTheToolWritesFollowsItsSchema) {
+    startSensor(Link::Pty);
+    ASSERT_FALSE(HasFatalFailure());
+    write(file("line.ini"), kLineFile);
+    const QString record = dir.filePath("line.jsonl");
+    const QStringList pty = linkArguments(Link::Pty);
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } runs[] = {
+        {pty + QStringList{"identify"}, 0},
+        {pty + QStringList{"get", "--from", "eeprom", "-o", dir.filePath("got.ini")}, 0},
+        {pty + QStringList{"send", "--mode", "1", "--on", "700", "--off", "100", "--outs", "21"},
+         0},
+        {pty + QStringList{"hwinfo", "-o", dir.filePath("hw.ini")}, 0},
+        {pty + QStringList{"provision", dir.filePath("line.ini"), "--record", record}, 0},
+        {pty + QStringList{"set-baud", "9600"}, 0},
+        {pty + QStringList{"scan"}, 0},
+        {{"ports"}, 0},
+        {{"summary", record}, 0},
+        {{"--serial", "256", "identify"}, 2},
+    };
+    std::string lines;
+    for (const auto& c : runs) {
+        const CliRun r = run(c.arguments + QStringList{"--json"});
+        ASSERT_TRUE(r.finished) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << "\n" << r.err;
+        lines += r.out;
+    }
+    lines += read(record.toStdString());
+    EXPECT_EQ(schemaFaults(lines, true), "");
+}
+
+// Outputs the tool must not write, each refused by its schema at the field that is wrong.
+TEST_F(CliRunTest, TheSchemasRefuseWhatTheToolMustNotWrite) {
+    const std::string kGet =
+        R"({"schemaVersion":1,"command":"get","ok":true,"exitCode":0,"from":"ram",)"
+        R"("parameters":{"controlMode":0,"onTime":500,"offTime":1,"outs":0},)";
+    const std::string kRecord =
+        R"({"schemaVersion":1,"time":"2026-03-02T08:00:00.000Z","endTime":"2026-03-02T08:00:00.)"
+        R"(040Z","link":"10.0.0.1:5000","stableName":null,"station":"line-3","operator":"anna",)"
+        R"("programVersion":"1.0","file":"line.ini","fileSha256":null,"firmware":null,"name":)"
+        R"(null,"serialNumber":null,"before":null,"sent":null,"readBack":null,"result":"ok",)";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string fault;  // how the validator's report begins
+    } cases[] = {
+        {"ResetAsNames", kGet + R"("reset":["onTime"],"report":[]})", "<stdin>:1: get: reset: "},
+        {"OkThatFailed",
+         kGet + R"("reset":0,"report":[]})" + "\n" +
+             R"({"schemaVersion":1,"command":"identify","ok":true,"exitCode":1,)"
+             R"("report":[]})",
+         "<stdin>:2: identify: ok: "},
+        {"AMemberOfNoCommand", kGet + R"("reset":0,"rate":9600,"report":[]})",
+         "<stdin>:1: get: (the object): "},
+        {"ARecordWithResetNames",
+         kRecord + R"("reset":["onTime"],"resetItems":null,"report":[],"exitCode":0,)"
+                   R"("durationMs":40})",
+         "<stdin>:1: record: reset: "},
+        {"ARecordWithoutItsStation",
+         std::regex_replace(kRecord, std::regex(R"("station":"line-3",)"), "") +
+             R"("reset":0,"resetItems":[],"report":[],"exitCode":0,"durationMs":40})",
+         "<stdin>:1: record: (the object): "},
+    };
+    for (const auto& c : cases) {
+        const std::string faults = schemaFaults(c.line + "\n");
+        EXPECT_EQ(faults.substr(0, c.fault.size()), c.fault) << c.name << ": " << faults;
+    }
 }
 
 TEST_F(CliRunTest, EveryCommandHasItsHelpAndTheProgramsTellTheirVersion) {

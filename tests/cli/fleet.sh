@@ -5,10 +5,12 @@
 # Four of them misbehave, and the line must go on past each: sensor 7 is a variant whose
 # plausibility check resets the ON TIME the line sends, sensor 13 never answers, sensor 21 runs
 # another firmware, and sensor 34's EEPROM keeps its old contents.
-#   fleet.sh QUORVANE_CLI QUORVANE_SENSOR_SIM
+# Every record line and the summary's JSON are checked against the schemas the package installs.
+#   fleet.sh QUORVANE_CLI QUORVANE_SENSOR_SIM PYTHON3 VALIDATE_JSON SCHEMA_DIR
 set -u
 cli=$1
 sim=$2
+validate=("$3" "$4" "$5")
 count=50
 work=$(mktemp -d)
 pids=()
@@ -61,6 +63,7 @@ while IFS= read -r line; do
     n=$((n + 1))
     jq -e 'type == "object"' <<<"$line" >/dev/null 2>&1 || fail "line $n is no JSON object: $line"
 done <"$record"
+"${validate[@]}" "$record" || fail "the record does not follow record.schema.json"
 
 # Each sensor's line, in the order of the sensors: its link, serial number, result, exit code,
 # what its EEPROM held before, and whether the values read back are those sent.
@@ -112,4 +115,6 @@ Failed: 4
 Sensors per hour: N
 EOF
 diff "$work/summary.expected" "$work/summary" >&2 || fail "summary differs"
+"$cli" summary --json "$record" | "${validate[@]}" ||
+    fail "summary --json does not follow summary.schema.json"
 echo "$count sensors provisioned"
