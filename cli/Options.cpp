@@ -387,11 +387,16 @@ class Parser {
         if (given(Opt::Record) && o().recordFile.empty()) {
             fail("option --record needs a file name");
         }
-        if (given(Opt::Station) && o().station.empty()) {
-            fail("option --station needs a name");
-        }
-        if (given(Opt::Operator) && o().operatorName.empty()) {
-            fail("option --operator needs a name");
+        // Names for the record: as long as a host name may be.
+        for (const auto& [option, name] :
+             {std::pair{Opt::Station, &o().station}, std::pair{Opt::Operator, &o().operatorName}}) {
+            const std::string optionName = RowOf(option).names;
+            if (given(option) && name->empty()) {
+                fail("option " + optionName + " needs a name");
+            } else if (name->size() > kMaxRecordName) {
+                fail("option " + optionName + " takes a name of at most " +
+                     std::to_string(kMaxRecordName) + " bytes");
+            }
         }
         if (given(Opt::Trace) && o().traceFile.empty()) {
             fail("option --trace needs a file name, or - for stderr");

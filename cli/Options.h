@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ enum class Command { None, Ports, Identify, Get, Send, HwInfo, SetBaud, Provisio
 enum class LinkKind { None, Tcp, Serial };
 
 inline constexpr int kDefaultTcpPort = 5000;
-inline constexpr int kMaxComPort = 255;  // the connection page's limit
+inline constexpr int kMaxComPort = 255;             // the connection page's limit
+inline constexpr std::size_t kMaxRecordName = 255;  // --station, --operator
 
 struct Options {
     Command command = Command::None;
