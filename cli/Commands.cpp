@@ -57,6 +57,7 @@ int Run(Context& ctx, CliOperator& op, const std::vector<std::string>& args, int
         err << "quorvane-cli: " << error << '\n';
         if (o.json) {
             Json object = Json::object();
+            object["schemaVersion"] = kSchemaVersion;
             if (!o.commandName.empty()) {
                 object["command"] = o.commandName;
             }

@@ -6,9 +6,11 @@ namespace {
 
 constexpr const char* kValuesBelongToSend = "--mode, --on, --off and --outs belong to send";
 constexpr const char* kFromAndToBelongToGetAndSend = "--from and --to belong to get and send";
+constexpr const char* kStationAndOperatorBelongToProvision =
+    "--station and --operator belong to provision";
 
 // In the order --help lists them.
-constexpr std::array<OptionRow, 22> kOptionRows = {{
+constexpr std::array<OptionRow, 24> kOptionRows = {{
     {.option = Opt::Tcp,
      .names = "--tcp",
      .section = HelpSection::Link,
@@ -100,6 +102,10 @@ constexpr std::array<OptionRow, 22> kOptionRows = {{
      .noValueNames = {"--all"},
      .refusal = "--all belongs to scan"},
     {.option = Opt::Record, .names = "--record", .refusal = "--record belongs to provision"},
+    {.option = Opt::Station, .names = "--station", .refusal = kStationAndOperatorBelongToProvision},
+    {.option = Opt::Operator,
+     .names = "--operator",
+     .refusal = kStationAndOperatorBelongToProvision},
 }};
 
 // In the order --help lists them.
@@ -185,10 +191,10 @@ constexpr std::array<CommandRow, 10> kCommandRows = {{
     {.name = "provision",
      .command = Command::Provision,
      .argument = Argument::File,
-     .takes = {Opt::Record},
+     .takes = {Opt::Record, Opt::Station, Opt::Operator},
      .needs = {{{Need::File, "provision needs a parameter file"},
                 {Need::Record, "provision needs --record RECORD"}}},
-     .synopsis = "provision FILE --record RECORD",
+     .synopsis = "provision FILE --record RECORD [--station NAME] [--operator NAME]",
      .summary = "provisions one sensor: reads its EEPROM (what it held before), writes\n"
                 "and stores the file's parameters, reads the EEPROM back and compares it\n"
                 "value by value with what was sent; appends one JSON line to RECORD",
@@ -196,15 +202,21 @@ constexpr std::array<CommandRow, 10> kCommandRows = {{
              "values and\n"
              "stores them in the EEPROM, reads the EEPROM back and compares it value by value "
              "with\n"
-             "what was sent. Appends one JSON line to RECORD (created when missing): time, "
-             "link,\n"
-             "firmware, name, serial number, the values before, sent and read back, the result "
-             "(ok,\n"
-             "reset-by-sensor, mismatch, refused-firmware, failed), exit code and duration. "
-             "Many\n"
-             "runs may append to one RECORD at once. A RECORD that cannot be written is an "
-             "error\n"
-             "before the sensor is touched. Ends with 6 when the values read back differ."},
+             "what was sent. Appends one JSON line to RECORD (created when missing): start and "
+             "end\n"
+             "time, link, station (--station, else the host name), operator (--operator, else "
+             "the\n"
+             "login name), the program's version, the parameter file and its SHA-256, "
+             "firmware, name,\n"
+             "serial number, the values before, sent and read back, the result (ok, "
+             "reset-by-sensor,\n"
+             "mismatch, refused-firmware, failed), the count and names of the values reset, "
+             "exit code\n"
+             "and duration. Many runs may append to one RECORD at once. A RECORD that cannot "
+             "be\n"
+             "written is an error before the sensor is touched. Ends with 6 when the values "
+             "read\n"
+             "back differ."},
     {.name = "scan",
      .command = Command::Scan,
      .takes = {Opt::All},
@@ -228,13 +240,18 @@ constexpr std::array<CommandRow, 10> kCommandRows = {{
      .link = LinkUse::None,
      .noLinkMessage = "summary reads a record and needs no link",
      .synopsis = "summary RECORD",
-     .summary = "how many sensors a record holds, how many passed, the failures by kind,\n"
-                "sensors provisioned more than once, sensors per hour",
-     .help = "Reads a provisioning record: how many sensors, how many passed, the failures by "
-             "kind,\n"
-             "how many sensors were provisioned more than once, with other results or on other\n"
-             "links, the ten with the most records (--json: all of them), and sensors per hour\n"
-             "over the run. Lines that are no record are named on stderr (exit 5). Needs no link."},
+     .summary = "how many sensors a record holds, how many passed (each by its\n"
+                "latest record), the failures by kind, sensors provisioned more than\n"
+                "once, sensors per hour",
+     .help = "Reads a provisioning record: how many sensors, how many passed and failed (a "
+             "sensor's\n"
+             "latest record decides), the failures by kind, how many sensors were provisioned "
+             "more\n"
+             "than once, with other results or on other links, the ten with the most records "
+             "(--json:\n"
+             "all of them), and sensors per hour over the run. Lines that are no record are "
+             "named on\n"
+             "stderr (exit 5). Needs no link."},
 }};
 
 }  // namespace

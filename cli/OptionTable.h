@@ -33,8 +33,10 @@ enum class Opt : std::uint8_t {
     Force,
     All,
     Record,
+    Station,
+    Operator,
 };
-inline constexpr std::size_t kOptCount = static_cast<std::size_t>(Opt::Record) + 1;
+inline constexpr std::size_t kOptCount = static_cast<std::size_t>(Opt::Operator) + 1;
 
 class OptionSet {
   public:

@@ -252,6 +252,10 @@ class Parser {
                 return &o().outputFile;
             case Opt::Record:
                 return &o().recordFile;
+            case Opt::Station:
+                return &o().station;
+            case Opt::Operator:
+                return &o().operatorName;
             case Opt::Trace:
                 return &o().traceFile;
             default:
@@ -383,6 +387,17 @@ class Parser {
         }
         if (given(Opt::Record) && o().recordFile.empty()) {
             fail("option --record needs a file name");
+        }
+        // Names for the record: as long as a host name may be.
+        for (const auto& [option, name] :
+             {std::pair{Opt::Station, &o().station}, std::pair{Opt::Operator, &o().operatorName}}) {
+            const std::string optionName = RowOf(option).names;
+            if (given(option) && name->empty()) {
+                fail("option " + optionName + " needs a name");
+            } else if (name->size() > kMaxRecordName) {
+                fail("option " + optionName + " takes a name of at most " +
+                     std::to_string(kMaxRecordName) + " bytes");
+            }
         }
         if (given(Opt::Trace) && o().traceFile.empty()) {
             fail("option --trace needs a file name, or - for stderr");
@@ -620,7 +635,7 @@ class Parser {
         if (c.link == LinkUse::SerialOrAll && wrongLink(c)) {
             return;
         }
-        for (const Opt option : {Opt::Record, Opt::Trace}) {
+        for (const Opt option : {Opt::Record, Opt::Station, Opt::Operator, Opt::Trace}) {
             if (refused(c, option)) {
                 return;
             }

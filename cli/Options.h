@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +40,8 @@ enum class Command {
 enum class LinkKind { None, Tcp, Serial };
 
 inline constexpr int kDefaultTcpPort = 5000;
-inline constexpr int kMaxComPort = 255;  // the connection page's limit
+inline constexpr int kMaxComPort = 255;             // the connection page's limit
+inline constexpr std::size_t kMaxRecordName = 255;  // --station, --operator
 
 struct Options {
     Command command = Command::None;
@@ -63,6 +65,8 @@ struct Options {
     std::string outputFile;                   // -o
     std::string inputFile;                    // send FILE, provision FILE
     std::string recordFile;                   // provision --record, summary RECORD
+    std::string station;                      // provision --station; empty: the host name
+    std::string operatorName;                 // provision --operator; empty: the login name
     std::string traceFile;                    // --trace: the traffic, "-" for stderr
     std::optional<std::uint16_t> mode, onTime, offTime, outs;
     std::uint16_t newBaudIndex = kDefaultBaudIndex;  // set-baud RATE

@@ -87,6 +87,7 @@ void Output::finish(const std::string& command, int exitCode,
         return;
     }
     Json object = Json::object();
+    object["schemaVersion"] = kSchemaVersion;
     object["command"] = command;
     object["ok"] = exitCode == 0;
     object["exitCode"] = exitCode;

@@ -753,6 +753,12 @@ bool LineScanner::fieldValue(Field field, std::string_view key) {
         case Field::ReadBack:
             return parameters(key);
         case Field::Reset:
+            // The count of values reset, null when nothing was read back; a list of their
+            // names in records written before resetItems.
+            if (peek() != Kind::Array) {
+                return integerField(key, true, kMaxResetCount, integer);
+            }
+            [[fallthrough]];
         case Field::Report: {
             if (peek() != Kind::Array) {
                 refuse(RecordFault::NotAListOfStrings, key);
@@ -968,6 +974,9 @@ std::int64_t largestOf(const std::string& field) {
     }
     if (field == "exitCode") {
         return kMaxExitCode;
+    }
+    if (field == "reset") {
+        return kMaxResetCount;
     }
     return kMaxParameter;
 }
@@ -1202,6 +1211,8 @@ struct Tally {
     std::string link;
     std::size_t linkHash = 0;
     bool otherLinks = false;
+    RecordResult latest = RecordResult::Ok;  // of the record that began last
+    std::int64_t latestStartMs = 0;
 };
 
 }  // namespace
@@ -1233,7 +1244,6 @@ RecordSummary SummarizeRecord(RecordReader& reader) {
         }
         const RecordLine& record = read.record;
         ++summary.records;
-        ++summary.results[static_cast<std::size_t>(record.result)];
         if (record.serialNumber) {
             // The adapter, whatever number the system gave it this time.
             const std::string_view link =
@@ -1246,10 +1256,17 @@ RecordSummary SummarizeRecord(RecordReader& reader) {
             } else if (hash != tally.linkHash || link.substr(0, kKeptLink) != tally.link) {
                 tally.otherLinks = true;
             }
+            // Of two records that began at the same time, the later line is the later run.
+            if (tally.records == 0 || record.startMs >= tally.latestStartMs) {
+                tally.latest = record.result;
+                tally.latestStartMs = record.startMs;
+            }
             ++tally.records;
             ++tally.results[static_cast<std::size_t>(record.result)];
         } else {
+            // A sensor that never told its serial number is one of its own.
             ++withoutSerial;
+            ++summary.results[static_cast<std::size_t>(record.result)];
         }
         // Durations are at most a day and times within years 0 to 9999: no overflow.
         const std::int64_t end = record.startMs + record.durationMs;
@@ -1263,6 +1280,7 @@ RecordSummary SummarizeRecord(RecordReader& reader) {
             continue;
         }
         ++summary.sensors;
+        ++summary.results[static_cast<std::size_t>(tally.latest)];
         if (tally.records < 2) {
             continue;
         }
@@ -1276,7 +1294,7 @@ RecordSummary SummarizeRecord(RecordReader& reader) {
                                     tally.results, std::move(tally.link), tally.otherLinks});
     }
     if (first && last && *last > *first) {
-        summary.sensorsPerHour = static_cast<double>(summary.records) * 3'600'000.0 /
+        summary.sensorsPerHour = static_cast<double>(summary.sensors) * 3'600'000.0 /
                                  static_cast<double>(*last - *first);
     }
     return summary;

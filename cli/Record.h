@@ -77,6 +77,8 @@ inline constexpr std::int64_t kMaxSerialNumber = 65535;
 inline constexpr std::int64_t kMaxDurationMs = 24 * 3600 * 1000;  // a run takes at most a day
 inline constexpr std::int64_t kMaxParameter = 65535;
 inline constexpr std::int64_t kMaxExitCode = 255;
+// Values reset on the write and on the read-back, each counted by the sensor in 16 bits.
+inline constexpr std::int64_t kMaxResetCount = 2 * 65535;
 
 struct RecordRefusal {
     std::uint64_t line = 0;  // numbered from 1
@@ -190,11 +192,13 @@ struct RepeatedSensor {
 struct RecordSummary {
     std::uint64_t records = 0;
     std::uint64_t sensors = 0;  // serial numbers, each once, and every record without one
-    std::array<std::uint64_t, kRecordResultCount> results{};  // by RecordResult
+    // The sensors by the result of their latest record (the one that began last), by
+    // RecordResult: whether a sensor passed is what its last run left it at.
+    std::array<std::uint64_t, kRecordResultCount> results{};
     std::uint64_t withOtherResults = 0;    // repeated sensors whose records differ in result
     std::uint64_t onOtherLinks = 0;        // repeated sensors recorded on more than one link
     std::vector<RepeatedSensor> repeated;  // by serial number
-    std::optional<double> sensorsPerHour;  // from the first start to the last end
+    std::optional<double> sensorsPerHour;  // sensors, from the first start to the last end
     std::uint64_t refused = 0;             // lines that are no record; empty ones not counted
     std::vector<RecordRefusal> refusals;   // the first kKeptRefusals of them
     bool readFailed = false;               // the reader's error() says why

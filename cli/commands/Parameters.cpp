@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -6,12 +9,14 @@
 #include <vector>
 
 #include "cli/Record.h"
+#include "cli/Sha256.h"
 #include "cli/WriteVerdict.h"
 #include "cli/commands/Families.h"
 #include "cli/commands/Ports.h"
 #include "files/FileCommon.h"
 #include "files/ParameterFile.h"
 #include "ini/IniDocument.h"
+#include "ini/TextLimits.h"
 #include "link/OpenLink.h"
 #include "parameters/Transfer.h"
 
@@ -169,23 +174,17 @@ Json stableLinkName(Session& session) {
 }
 
 // The verdict's line and exit code, the same for send and provision. The items the sensor
-// reset go to `resetItems` when given.
+// reset go to `resetItems`.
 ExitCode judged(Session& session, WriteVerdict verdict, const ParameterSet& sent,
                 const ParameterSet& now, int resets, MemoryTarget target,
-                std::vector<std::string>* resetItems) {
+                std::vector<std::string>& resetItems) {
     Output& output = session.output();
     switch (verdict) {
         case WriteVerdict::Kept:
-            if (resetItems != nullptr) {
-                output.value("reset", *resetItems);
-            }
             output.line(session.text(kKeptText));
             return kExitDone;
         case WriteVerdict::ResetBySensor: {
-            const std::string changes = differences(session, sent, now, kNowLabel, resetItems);
-            if (resetItems != nullptr) {
-                output.value("reset", *resetItems);
-            }
+            const std::string changes = differences(session, sent, now, kNowLabel, &resetItems);
             output.line(session.text(kResetText) +
                         (changes.empty()
                              ? " " + std::to_string(resets) + session.text(kResetButSameText)
@@ -193,9 +192,6 @@ ExitCode judged(Session& session, WriteVerdict verdict, const ParameterSet& sent
             return kExitParametersReset;
         }
         case WriteVerdict::ReadBackDiffers:
-            if (resetItems != nullptr) {
-                output.value("reset", *resetItems);
-            }
             output.line(
                 session.text(target == MemoryTarget::Eeprom ? kMismatchText : kRamMismatchText) +
                 differences(session, sent, now, kReadLabel, nullptr));
@@ -204,7 +200,7 @@ ExitCode judged(Session& session, WriteVerdict verdict, const ParameterSet& sent
     return kExitReadBackDiffers;
 }
 
-ExitCode provisionSteps(Session& session, Json& values, std::vector<std::string>& resetItems) {
+ExitCode provisionSteps(Session& session, Json& values) {
     Context& ctx = session.ctx();
     Output& output = session.output();
     ParameterSet sent;
@@ -230,8 +226,32 @@ ExitCode provisionSteps(Session& session, Json& values, std::vector<std::string>
     const ParameterSet& now = back->now;
     values["readBack"] = setJson(now);
     output.field("readBack", values["readBack"], setLines(now));
-    return judged(session, JudgeWrite(back->resets, sent, now), sent, now, back->resets,
-                  MemoryTarget::Eeprom, &resetItems);
+    std::vector<std::string> resetItems;
+    const ExitCode code = judged(session, JudgeWrite(back->resets, sent, now), sent, now,
+                                 back->resets, MemoryTarget::Eeprom, resetItems);
+    values["reset"] = back->resets;
+    values["resetItems"] = resetItems;
+    output.value("reset", values["reset"]);
+    output.value("resetItems", values["resetItems"]);
+    return code;
+}
+
+// The name of this machine, for the record.
+Json hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
+        return Json();
+    }
+    return Utf8Prefix(name, sizeof name);
+}
+
+// The login name of the user the tool runs as, for the record.
+Json loginName() {
+    const passwd* user = ::getpwuid(::geteuid());
+    if (user == nullptr || user->pw_name == nullptr || user->pw_name[0] == '\0') {
+        return Json();
+    }
+    return std::string(user->pw_name);
 }
 
 }  // namespace
@@ -287,7 +307,10 @@ ExitCode RunSend(Session& session) {
     output.field("readBack", setJson(now), setLines(now));
     output.value("kept", verdict == WriteVerdict::Kept);
     output.value("reset", back->resets);
-    return judged(session, verdict, sent, now, back->resets, o.memory, nullptr);
+    std::vector<std::string> resetItems;
+    const ExitCode code = judged(session, verdict, sent, now, back->resets, o.memory, resetItems);
+    output.value("resetItems", resetItems);
+    return code;
 }
 
 // One sensor of a line: what its EEPROM held, the file's values written and stored, the EEPROM
@@ -306,12 +329,19 @@ ExitCode RunProvision(Session& session) {
         return kExitFileFailure;
     }
     Json entry = Json::object();
+    entry["schemaVersion"] = kSchemaVersion;
     entry["time"] = IsoUtc(startedAt);
+    entry["endTime"] = Json();  // when the run ends
     entry["link"] = linkName(session);
     entry["stableName"] = stableLinkName(session);
+    entry["station"] = o.station.empty() ? hostName() : Json(o.station);
+    entry["operator"] = o.operatorName.empty() ? loginName() : Json(o.operatorName);
+    entry["programVersion"] = QV_VERSION;
+    entry["file"] = o.inputFile;
+    const std::optional<std::string> digest = FileSha256Hex(o.inputFile);
+    entry["fileSha256"] = digest ? Json(*digest) : Json();
     Json values = Json::object();
-    std::vector<std::string> resetItems;
-    const ExitCode code = provisionSteps(session, values, resetItems);
+    const ExitCode code = provisionSteps(session, values);
     const char* outcome = "failed";
     if (code == kExitDone) {
         outcome = "ok";
@@ -333,12 +363,16 @@ ExitCode RunProvision(Session& session) {
         entry[key] = values.contains(key) ? values[key] : Json();
     }
     entry["result"] = outcome;
-    entry["reset"] = resetItems;
+    // Null when the values were not read back.
+    for (const char* key : {"reset", "resetItems"}) {
+        entry[key] = values.contains(key) ? values[key] : Json();
+    }
     entry["report"] = code == kExitDone ? std::vector<std::string>{} : session.report();
     entry["exitCode"] = static_cast<int>(code);
     entry["durationMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - started)
                               .count();
+    entry["endTime"] = IsoUtc(std::chrono::system_clock::now());
     output.value("result", outcome);
     if (const std::string why = record.append(JsonText(entry)); !why.empty()) {
         session.note(session.text(kRecordNotWritableText) + o.recordFile + " (" + why + ")");

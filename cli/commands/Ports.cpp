@@ -18,6 +18,11 @@ std::string orDash(const std::string& s) {
     return s.empty() ? std::string("-") : s;
 }
 
+// A text the port does not have is null in the JSON, as everywhere in the tool's output.
+Json orNull(const std::string& s) {
+    return s.empty() ? Json() : Json(s);
+}
+
 // A USB port's driver and, for FTDI, its latency timer; nothing for other ports, so that their
 // lines keep their seven fields.
 void addDriverColumns(const SerialPortDetails& d, OutputRow& row) {
@@ -70,13 +75,14 @@ ExitCode RunPorts(Session& session) {
         }
         OutputRow row;
         row.field("number", n, "COM" + std::to_string(n));
-        row.field("device", d.device, orDash(d.device));
-        row.field("description", d.description, orDash(d.description));
-        row.field("manufacturer", d.manufacturer, orDash(d.manufacturer));
+        row.field("device", orNull(d.device), orDash(d.device));
+        row.field("description", orNull(d.description), orDash(d.description));
+        row.field("manufacturer", orNull(d.manufacturer), orDash(d.manufacturer));
         row.field("vendorId", d.vendorId >= 0 ? Json(d.vendorId) : Json(), ids);
         row.value("productId", d.productId >= 0 ? Json(d.productId) : Json());
-        row.field("serialNumber", d.serialNumber, orDash(d.serialNumber));
-        row.field("stableName", d.stableName, orDash(d.stableName));
+        // The adapter's own serial number, a text; serialNumber is always the sensor's.
+        row.field("usbSerialNumber", orNull(d.serialNumber), orDash(d.serialNumber));
+        row.field("stableName", orNull(d.stableName), orDash(d.stableName));
         addDriverColumns(d, row);
         session.output().row("ports", row);
     }
@@ -110,7 +116,7 @@ ExitCode RunScan(Session& session) {
         const std::string where = t.device.empty() ? "COM" + std::to_string(t.port) : t.device;
         OutputRow row;
         row.field("port", where, where);
-        row.field("rate", static_cast<int>(hit->rate), std::to_string(hit->rate));
+        row.field("baudRate", static_cast<int>(hit->rate), std::to_string(hit->rate));
         row.field("firmware", hit->firmwareId, hit->firmwareId);
         row.field("name", hit->sensorName, hit->sensorName);
         row.field("serialNumber", static_cast<int>(hit->serialNumber),

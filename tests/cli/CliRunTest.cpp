@@ -98,7 +98,38 @@ class CliRunTest : public ::testing::Test {
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.out = process.readAllStandardOutput().toStdString();
         result.err = process.readAllStandardError().toStdString();
+        if (result.finished && arguments.contains("--json")) {
+            EXPECT_EQ(schemaFaults(result.out), "") << result.out;
+        }
         return result;
+    }
+
+    // What the schemas of packaging/schema find wrong with `lines`, JSON lines the tool
+    // wrote; empty when every line follows its schema. With `everySchema`, every schema must
+    // have been used by one of the lines.
+    static std::string schemaFaults(const std::string& lines, bool everySchema = false) {
+        QProcess validator;
+        QStringList arguments = {QV_SOURCE_DIR "/tests/cli/validate_json.py",
+                                 QV_SOURCE_DIR "/packaging/schema"};
+        if (everySchema) {
+            arguments << "--all";
+        }
+        validator.start(QV_PYTHON3, arguments);
+        if (!validator.waitForStarted(10000)) {
+            return "the validator did not start";
+        }
+        validator.write(lines.data(), static_cast<qint64>(lines.size()));
+        validator.closeWriteChannel();
+        if (!validator.waitForFinished(60000)) {
+            validator.kill();
+            validator.waitForFinished();
+            return "the validator did not end";
+        }
+        const std::string faults = validator.readAllStandardError().toStdString();
+        if (validator.exitStatus() != QProcess::NormalExit || validator.exitCode() != 0) {
+            return faults.empty() ? std::string("the validator failed") : faults;
+        }
+        return faults;
     }
 
     static QString cliPath() { return QCoreApplication::applicationDirPath() + "/quorvane-cli"; }
@@ -196,7 +227,8 @@ TEST_P(CliOnBothLinks, DiffReadsTheEepromAndLeavesTheRamAsItWas) {
                                                       << "diff");
     EXPECT_EQ(json.exitCode, 7);
     EXPECT_EQ(json.out,
-              "{\"command\":\"diff\",\"ok\":false,\"exitCode\":7,\"firmware\":\"QUORVANE "
+              "{\"schemaVersion\":1,\"command\":\"diff\",\"ok\":false,\"exitCode\":7,\"firmware\":"
+              "\"QUORVANE "
               "V1.0.0\",\"name\":\"QV-SIM\",\"serialNumber\":4711,\"ram\":{\"controlMode\":1,"
               "\"onTime\":500,\"offTime\":100,\"outs\":31},\"eeprom\":{\"controlMode\":2,"
               "\"onTime\":1500,\"offTime\":100,\"outs\":27},\"reset\":0,\"differs\":["
@@ -293,7 +325,8 @@ TEST_F(CliRunTest, IdentifySpeaksJsonAndGerman) {
                                                      << "--json");
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.out,
-              "{\"command\":\"identify\",\"ok\":true,\"exitCode\":0,\"firmware\":\"QUORVANE "
+              "{\"schemaVersion\":1,\"command\":\"identify\",\"ok\":true,\"exitCode\":0,"
+              "\"firmware\":\"QUORVANE "
               "V1.0.0\",\"name\":\"QV-SIM\",\"serialNumber\":4711,\"version\":\"QUORVANE "
               "V1.0\",\"report\":[\"Try to connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\","
               "\"Serial number: 4711\"]}\n");
@@ -387,8 +420,8 @@ TEST_F(CliRunTest, PortsListsANumberBoundInPortsAndItConnects) {
 
     const CliRun json = run({"ports", "--json"}, {}, program);
     EXPECT_NE(json.out.find("{\"number\":9,\"device\":\"" + device +
-                            "\",\"description\":\"\",\"manufacturer\":\"\",\"vendorId\":null,"
-                            "\"productId\":null,\"serialNumber\":\"\",\"stableName\":\"\"}"),
+                            "\",\"description\":null,\"manufacturer\":null,\"vendorId\":null,"
+                            "\"productId\":null,\"usbSerialNumber\":null,\"stableName\":null}"),
               std::string::npos)
         << json.out;
 
@@ -620,7 +653,8 @@ TEST_F(CliRunTest, ALinkThatCannotBeOpenedEndsWithOne) {
     EXPECT_EQ(refused.exitCode, 1);
     const std::string where = closed[1].toStdString();
     EXPECT_EQ(refused.out,
-              "{\"command\":\"identify\",\"ok\":false,\"exitCode\":1,\"report\":[\"Try to "
+              "{\"schemaVersion\":1,\"command\":\"identify\",\"ok\":false,\"exitCode\":1,"
+              "\"report\":[\"Try to "
               "connect!\",\"Unable to establish connection\",\"Could not establish "
               "connection!\",\"" +
                   where +
@@ -634,22 +668,26 @@ const char* const kLineFile =
     "V1.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 1200\r\nOFF TIME = "
     "300\r\nOUTs = 19\r\n\r\n";
 
-// A record's lines with the clock's readings masked: the time as T, the duration as D.
+// A record's lines with the clock's readings masked: the times as T, the duration as D.
 std::string masked(const std::string& record) {
     static const std::regex time(
-        "\"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
+        "\"(time|endTime)\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
         "\\.[0-9]{3}Z\"");
     static const std::regex duration("\"durationMs\":[0-9]+");
-    return std::regex_replace(std::regex_replace(record, time, "\"time\":\"T\""), duration,
+    return std::regex_replace(std::regex_replace(record, time, "\"$1\":\"T\""), duration,
                               "\"durationMs\":D");
 }
+
+// SHA-256 of kLineFile, from sha256sum.
+const char* const kLineFileSha256 =
+    "93526b855ae7088760002cf1bae00a412ba32c33f868a1456be2f5c540b7c896";
 
 struct ProvisionCase {
     const char* name;
     QStringList sensor;
     int exitCode;
     std::string out;
-    // The record's line after "link":"127.0.0.1:PORT", with time and duration masked.
+    // The record's line after "fileSha256":"...", with time and duration masked.
     std::string record;
     Requests requests;
 };
@@ -667,14 +705,24 @@ TEST_P(CliProvision, RecordsWhatTheSensorHeldWhatWasSentAndWhatCameBack) {
 
     const CliRun r =
         run(linkArguments(Link::Tcp) << "provision" << QString::fromStdString(file("line.ini"))
-                                     << "--record" << QString::fromStdString(record));
+                                     << "--record" << QString::fromStdString(record) << "--station"
+                                     << "line-3"
+                                     << "--operator"
+                                     << "anna");
 
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(masked(read(record)), "{\"earlier\":true}\n{\"time\":\"T\",\"link\":\"127.0.0.1:" +
-                                        std::to_string(sensor->tcpPort()) + "\"," + c.record +
-                                        "\n");
+    const std::string written = read(record);
+    EXPECT_EQ(masked(written),
+              "{\"earlier\":true}\n{\"schemaVersion\":1,\"time\":\"T\",\"endTime\":\"T\","
+              "\"link\":\"127.0.0.1:" +
+                  std::to_string(sensor->tcpPort()) +
+                  "\",\"stableName\":null,\"station\":\"line-3\",\"operator\":\"anna\","
+                  "\"programVersion\":\"1.0\",\"file\":\"" +
+                  file("line.ini") + "\",\"fileSha256\":\"" + kLineFileSha256 + "\"," + c.record +
+                  "\n");
+    EXPECT_EQ(schemaFaults(written.substr(written.find('\n') + 1)), "");
     EXPECT_EQ(sensor->requests(), c.requests);
 }
 
@@ -690,11 +738,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"--eeprom", "1,700,100,21", "--serial", "1042"},
             0,
             "CONTROL MODE = 2\nON TIME = 1200\nOFF TIME = 300\nOUTs = 19\nKept by the sensor.\n",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
             "\"serialNumber\":1042,\"before\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,"
             "\"outs\":21},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
             "\"readBack\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
-            "\"result\":\"ok\",\"reset\":[],\"report\":[],\"exitCode\":0,\"durationMs\":D}",
+            "\"result\":\"ok\",\"reset\":0,\"resetItems\":[],\"report\":[],\"exitCode\":0,"
+            "\"durationMs\":D}",
             kHandshake +
                 Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
         ProvisionCase{
@@ -703,11 +752,12 @@ INSTANTIATE_TEST_SUITE_P(
             4,
             "CONTROL MODE = 2\nON TIME = 500\nOFF TIME = 300\nOUTs = 19\nReset by the sensor's "
             "plausibility check: ON TIME (sent 1200, now 500)\n",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
             "\"serialNumber\":4711,\"before\":{\"controlMode\":0,\"onTime\":500,\"offTime\":1,"
             "\"outs\":0},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
             "\"readBack\":{\"controlMode\":2,\"onTime\":500,\"offTime\":300,\"outs\":19},"
-            "\"result\":\"reset-by-sensor\",\"reset\":[\"onTime\"],\"report\":[\"Try to "
+            "\"result\":\"reset-by-sensor\",\"reset\":1,\"resetItems\":[\"onTime\"],"
+            "\"report\":[\"Try to "
             "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Message!\","
             "\"1 Parameter in RAM did not pass plausibility check and were set to default "
             "value!\"],\"exitCode\":4,\"durationMs\":D}",
@@ -720,11 +770,12 @@ INSTANTIATE_TEST_SUITE_P(
             "CONTROL MODE = 1\nON TIME = 700\nOFF TIME = 100\nOUTs = 21\nRead back from the "
             "EEPROM differs from what was sent: CONTROL MODE (sent 2, read 1) ON TIME (sent 1200, "
             "read 700) OFF TIME (sent 300, read 100) OUTs (sent 19, read 21)\n",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
             "\"serialNumber\":4711,\"before\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,"
             "\"outs\":21},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
             "\"readBack\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,\"outs\":21},"
-            "\"result\":\"mismatch\",\"reset\":[],\"report\":[\"Try to connect!\",\"QUORVANE "
+            "\"result\":\"mismatch\",\"reset\":0,\"resetItems\":[],\"report\":[\"Try to "
+            "connect!\",\"QUORVANE "
             "V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\"],\"exitCode\":6,\"durationMs\":D}",
             kHandshake +
                 Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
@@ -733,9 +784,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"--firmware", "QUORVANE V2.0.1 B"},
             3,
             "",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V2.0.1 B\",\"name\":null,"
+            "\"firmware\":\"QUORVANE V2.0.1 B\",\"name\":null,"
             "\"serialNumber\":null,\"before\":null,\"sent\":null,\"readBack\":null,"
-            "\"result\":\"refused-firmware\",\"reset\":[],\"report\":[\"Try to connect!\","
+            "\"result\":\"refused-firmware\",\"reset\":null,\"resetItems\":null,\"report\":[\"Try "
+            "to connect!\","
             "\"Sensor firmware and scope version do not match!\",\"Firmware of connected sensor "
             "is: QUORVANE V2.0\",\"Could not establish connection!\"],\"exitCode\":3,"
             "\"durationMs\":D}",
@@ -745,10 +797,11 @@ INSTANTIATE_TEST_SUITE_P(
             {"--fault-order", "3", "--error-reply", "1"},
             1,
             "",
-            "\"stableName\":null,\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
+            "\"firmware\":\"QUORVANE V1.0.0\",\"name\":\"QV-SIM\","
             "\"serialNumber\":4711,\"before\":{\"controlMode\":0,\"onTime\":500,\"offTime\":1,"
             "\"outs\":0},\"sent\":{\"controlMode\":2,\"onTime\":1200,\"offTime\":300,\"outs\":19},"
-            "\"readBack\":null,\"result\":\"failed\",\"reset\":[],\"report\":[\"Try to "
+            "\"readBack\":null,\"result\":\"failed\",\"reset\":null,\"resetItems\":null,"
+            "\"report\":[\"Try to "
             "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Invalid "
             "order number!\",\"Verify PC and sensor software!\"],\"exitCode\":1,\"durationMs\":D}",
             kHandshake + Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom}}),
@@ -807,25 +860,26 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     const CliRun text = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
-              "Records: 5\nSensors: 3\nPassed: 3\nFailed: 2\n  failed: 1\n  refused-firmware: 1\n"
+              "Records: 5\nSensors: 3\nPassed: 2\nFailed: 1\n  refused-firmware: 1\n"
               "Provisioned more than once: 2\n  with other results: 1\n  on other links: 1\n"
               "Most records:\n"
               "  1001: 2 (ok 1, failed 1) on 10.0.0.1:5000\n"
               "  1002: 2 (ok 2) on 10.0.0.2:5000 and others\n"
-              "Sensors per hour: 10\n");
+              "Sensors per hour: 6\n");
     EXPECT_EQ(text.err, "");
 
     const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(
         json.out,
-        "{\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" + record +
-            "\",\"records\":5,\"sensors\":3,\"passed\":3,\"failed\":2,\"failures\":{"
-            "\"failed\":1,\"refused-firmware\":1},\"provisionedMoreThanOnce\":2,"
+        "{\"schemaVersion\":1,\"command\":\"summary\",\"ok\":true,\"exitCode\":0,\"record\":\"" +
+            record +
+            "\",\"records\":5,\"sensors\":3,\"passed\":2,\"failed\":1,\"failures\":{"
+            "\"refused-firmware\":1},\"provisionedMoreThanOnce\":2,"
             "\"withOtherResults\":1,\"onOtherLinks\":1,\"repeated\":[{\"serialNumber\":1001,"
             "\"records\":2,\"results\":{\"ok\":1,\"failed\":1},\"link\":\"10.0.0.1:5000\","
             "\"otherLinks\":false},{\"serialNumber\":1002,\"records\":2,\"results\":{\"ok\":2},"
-            "\"link\":\"10.0.0.2:5000\",\"otherLinks\":true}],\"sensorsPerHour\":10,"
+            "\"link\":\"10.0.0.2:5000\",\"otherLinks\":true}],\"sensorsPerHour\":6,"
             "\"unreadableLines\":[],\"refusedLines\":0,\"report\":[]}\n");
 
     // A torn line is named; the rest is still counted.
@@ -847,10 +901,10 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
     const CliRun twice = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(twice.exitCode, 0);
     EXPECT_EQ(twice.out,
-              "Records: 2\nSensors: 1\nPassed: 1\nFailed: 1\n  mismatch: 1\n"
+              "Records: 2\nSensors: 1\nPassed: 0\nFailed: 1\n  mismatch: 1\n"
               "Provisioned more than once: 1\n  with other results: 1\n  on other links: 0\n"
               "Most records:\n  7: 2 (ok 1, mismatch 1) on /dev/ttyS0\\u001B[2J\n"
-              "Sensors per hour: 114\n");
+              "Sensors per hour: 57\n");
 
     // A FIFO nobody writes to is refused at once rather than waited on.
     const std::string fifo = file("record.fifo");
@@ -885,7 +939,7 @@ TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) 
     const CliRun text = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
-              "Records: 78\nSensors: 12\nPassed: 77\nFailed: 1\n  mismatch: 1\n"
+              "Records: 78\nSensors: 12\nPassed: 12\nFailed: 0\n"
               "Provisioned more than once: 11\n  with other results: 1\n  on other links: 0\n"
               "Most records:\n"
               "  12: 12 (ok 12) on 10.0.0.12:5000\n"
@@ -898,7 +952,7 @@ TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) 
               "  5: 5 (ok 5) on 10.0.0.5:5000\n"
               "  4: 4 (ok 4) on 10.0.0.4:5000\n"
               "  3: 3 (ok 2, mismatch 1) on 10.0.0.3:5000\n"
-              "Sensors per hour: 3647\n");
+              "Sensors per hour: 561\n");
 
     const CliRun json = run({"summary", "--json", QString::fromStdString(record)});
     EXPECT_EQ(json.exitCode, 0);
@@ -919,10 +973,86 @@ TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) 
         ",\"otherLinks\":false}");
 }
 
+// Each command's --json, a refused command line and a record line: together they use every
+// schema the package installs.
+TEST_F(CliRunTest, EveryJsonTheToolWritesFollowsItsSchema) {
+    startSensor(Link::Pty);
+    ASSERT_FALSE(HasFatalFailure());
+    write(file("line.ini"), kLineFile);
+    const QString record = dir.filePath("line.jsonl");
+    const QStringList pty = linkArguments(Link::Pty);
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } runs[] = {
+        {pty + QStringList{"identify"}, 0},
+        {pty + QStringList{"get", "--from", "eeprom", "-o", dir.filePath("got.ini")}, 0},
+        {pty + QStringList{"send", "--mode", "1", "--on", "700", "--off", "100", "--outs", "21"},
+         0},
+        {pty + QStringList{"hwinfo", "-o", dir.filePath("hw.ini")}, 0},
+        {pty + QStringList{"provision", dir.filePath("line.ini"), "--record", record}, 0},
+        {pty + QStringList{"diff", dir.filePath("line.ini")}, 0},
+        {pty + QStringList{"set-baud", "9600"}, 0},
+        {pty + QStringList{"scan"}, 0},
+        {{"ports"}, 0},
+        {{"summary", record}, 0},
+        {{"--serial", "256", "identify"}, 2},
+    };
+    std::string lines;
+    for (const auto& c : runs) {
+        const CliRun r = run(c.arguments + QStringList{"--json"});
+        ASSERT_TRUE(r.finished) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << "\n" << r.err;
+        lines += r.out;
+    }
+    lines += read(record.toStdString());
+    EXPECT_EQ(schemaFaults(lines, true), "");
+}
+
+// Outputs the tool must not write, each refused by its schema at the field that is wrong.
+TEST_F(CliRunTest, TheSchemasRefuseWhatTheToolMustNotWrite) {
+    const std::string kGet =
+        R"({"schemaVersion":1,"command":"get","ok":true,"exitCode":0,"from":"ram",)"
+        R"("parameters":{"controlMode":0,"onTime":500,"offTime":1,"outs":0},)";
+    const std::string kRecord =
+        R"({"schemaVersion":1,"time":"2026-03-02T08:00:00.000Z","endTime":"2026-03-02T08:00:00.)"
+        R"(040Z","link":"10.0.0.1:5000","stableName":null,"station":"line-3","operator":"anna",)"
+        R"("programVersion":"1.0","file":"line.ini","fileSha256":null,"firmware":null,"name":)"
+        R"(null,"serialNumber":null,"before":null,"sent":null,"readBack":null,"result":"ok",)";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string fault;  // how the validator's report begins
+    } cases[] = {
+        {"ResetAsNames", kGet + R"("reset":["onTime"],"report":[]})", "<stdin>:1: get: reset: "},
+        {"OkThatFailed",
+         kGet + R"("reset":0,"report":[]})" + "\n" +
+             R"({"schemaVersion":1,"command":"identify","ok":true,"exitCode":1,)"
+             R"("report":[]})",
+         "<stdin>:2: identify: ok: "},
+        {"AMemberOfNoCommand", kGet + R"("reset":0,"rate":9600,"report":[]})",
+         "<stdin>:1: get: (the object): "},
+        {"ARecordWithResetNames",
+         kRecord + R"("reset":["onTime"],"resetItems":null,"report":[],"exitCode":0,)"
+                   R"("durationMs":40})",
+         "<stdin>:1: record: reset: "},
+        {"ARecordWithoutItsStation",
+         std::regex_replace(kRecord, std::regex(R"("station":"line-3",)"), "") +
+             R"("reset":0,"resetItems":[],"report":[],"exitCode":0,"durationMs":40})",
+         "<stdin>:1: record: (the object): "},
+    };
+    for (const auto& c : cases) {
+        const std::string faults = schemaFaults(c.line + "\n");
+        EXPECT_EQ(faults.substr(0, c.fault.size()), c.fault) << c.name << ": " << faults;
+    }
+}
+
 TEST_F(CliRunTest, EveryCommandHasItsHelpAndTheProgramsTellTheirVersion) {
     const CliRun help = run({"provision", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: quorvane-cli [options] provision FILE --record RECORD\n", 0),
+    EXPECT_EQ(help.out.rfind("Usage: quorvane-cli [options] provision FILE --record RECORD "
+                             "[--station NAME] [--operator NAME]\n",
+                             0),
               0u)
         << help.out;
     const CliRun getHelp = run({"get", "-h"});
@@ -951,7 +1081,8 @@ TEST_F(CliRunTest, BadArgumentsEndWithTwoAndTouchNothing) {
     const CliRun range = run({"--serial", "256", "identify", "--json"});
     EXPECT_EQ(range.exitCode, 2);
     EXPECT_EQ(range.out,
-              "{\"command\":\"identify\",\"ok\":false,\"exitCode\":2,\"error\":\"--serial: the "
+              "{\"schemaVersion\":1,\"command\":\"identify\",\"ok\":false,\"exitCode\":2,\"error\":"
+              "\"--serial: the "
               "port number must be from 1 to 255, not 256\"}\n");
 
     const CliRun help = run({"--help"});

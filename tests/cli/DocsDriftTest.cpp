@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -97,6 +99,26 @@ TEST(DocsDrift, EveryLongOptionIsInTheManPageAndTheCompletion) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Each command's --json has its schema, and no schema stands for a command that is gone; the man
+// page says where they are installed.
+TEST(DocsDrift, EveryCommandHasItsSchemaAndTheManPageNamesWhereTheyAre) {
+    const Docs docs;
+    const std::filesystem::path dir = QV_SOURCE_DIR "/packaging/schema";
+    std::vector<std::string> expected = {"record.schema.json", "usage-error.schema.json"};
+    for (const CommandRow& row : CommandRows()) {
+        expected.push_back(std::string(row.name) + ".schema.json");
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_NE(docs.man.find(".I /usr/share/quorvane\\-panel/schema/\n"), std::string::npos);
+    EXPECT_NE(docs.man.find(".B schemaVersion"), std::string::npos);
 }
 
 }  // namespace

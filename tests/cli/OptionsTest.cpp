@@ -127,6 +127,14 @@ TEST(CliOptions, ProvisionAndSummaryTakeTheirFiles) {
     EXPECT_EQ(p.options.command, Command::Provision);
     EXPECT_EQ(p.options.inputFile, "line.ini");
     EXPECT_EQ(p.options.recordFile, "line.jsonl");
+    EXPECT_EQ(p.options.station, "");
+    EXPECT_EQ(p.options.operatorName, "");
+
+    const ParseResult named = parse({"--station", "line-3", "--tcp", "h", "provision", "line.ini",
+                                     "--record", "r.jsonl", "--operator=anna"});
+    ASSERT_EQ(named.error, "");
+    EXPECT_EQ(named.options.station, "line-3");
+    EXPECT_EQ(named.options.operatorName, "anna");
 
     const ParseResult s = parse({"summary", "--json", "line.jsonl"});
     ASSERT_EQ(s.error, "");
@@ -284,6 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RecordElsewhere",
                 {"--tcp", "h", "send", "a.ini", "--record", "r.jsonl"},
                 "--record belongs to provision"},
+        BadCase{"StationElsewhere",
+                {"--tcp", "h", "identify", "--station", "line-3"},
+                "--station and --operator belong to provision"},
+        BadCase{"OperatorEmpty",
+                {"--tcp", "h", "provision", "line.ini", "--record", "r.jsonl", "--operator="},
+                "option --operator needs a name"},
+        BadCase{"StationTooLong",
+                {"--tcp", "h", "provision", "line.ini", "--record", "r.jsonl", "--station",
+                 std::string(256, 's')},
+                "option --station takes a name of at most 255 bytes"},
         BadCase{"SummaryWithoutRecord", {"summary"}, "summary needs the RECORD file"},
         BadCase{"SummaryWithLink",
                 {"--tcp", "h", "summary", "r.jsonl"},

@@ -26,16 +26,17 @@ const OutputCase kOutputCases[] = {
          o.field("baudRate", 9600, "Baud rate: 9600");
      },
      "ON = 500\nOFF = 3\nReset:\nBaud rate: 9600\n",
-     R"({"command":"get","ok":false,"exitCode":4,"parameters":{"onTime":500},"reset":2,)"
+     R"({"schemaVersion":1,"command":"get","ok":false,"exitCode":4,"parameters":{"onTime":500},"reset":2,)"
      R"("baudRate":9600,"report":["r"]})"},
     {"AKeyReportedAgainKeepsItsPlace",
      [](Output& o) {
-         o.value("reset", Json::array({"outs"}));
+         o.value("resetItems", Json::array({"outs"}));
          o.value("result", "mismatch");
-         o.value("reset", Json::array());
+         o.value("resetItems", Json::array());
      },
      "",
-     R"({"command":"get","ok":false,"exitCode":4,"reset":[],"result":"mismatch","report":["r"]})"},
+     R"({"schemaVersion":1,"command":"get","ok":false,"exitCode":4,"resetItems":[],"result":"mismatch",)"
+     R"("report":["r"]})"},
     {"ARowIsATabbedLineOrAnObject",
      [](Output& o) {
          o.list("ports");
@@ -51,10 +52,10 @@ const OutputCase kOutputCases[] = {
          o.row("ports", empty);
      },
      "COM1\t-\t0403:6001\n\t\n",
-     R"({"command":"get","ok":false,"exitCode":4,"ports":[{"number":1,"device":"",)"
+     R"({"schemaVersion":1,"command":"get","ok":false,"exitCode":4,"ports":[{"number":1,"device":"",)"
      R"("vendorId":1027,"productId":24577},{"number":2,"device":""}],"report":["r"]})"},
     {"AnEmptyListIsNoLineButAnEmptyArray", [](Output& o) { o.list("found"); }, "",
-     R"({"command":"get","ok":false,"exitCode":4,"found":[],"report":["r"]})"},
+     R"({"schemaVersion":1,"command":"get","ok":false,"exitCode":4,"found":[],"report":["r"]})"},
 };
 
 class CliOutput : public ::testing::TestWithParam<OutputCase> {};
@@ -88,9 +89,10 @@ TEST(CliOutput, ASuccessSaysOk) {
     Output output(OutputMode::Json, json);
     output.value("version", "V1.0.0");
     output.finish("identify", 0, {});
-    EXPECT_EQ(json.str(),
-              R"({"command":"identify","ok":true,"exitCode":0,"version":"V1.0.0","report":[]})"
-              "\n");
+    EXPECT_EQ(
+        json.str(),
+        R"({"schemaVersion":1,"command":"identify","ok":true,"exitCode":0,"version":"V1.0.0","report":[]})"
+        "\n");
 }
 
 TEST(CliOutput, PrintableTextEscapesControlCharacters) {

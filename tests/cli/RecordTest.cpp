@@ -231,6 +231,14 @@ const BadLineCase kBadLines[] = {
      R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
      R"("result":"failed","report":["Try to connect!",7],"durationMs":40})",
      "line 2, report: not a list of strings"},
+    {"ResetAText",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","reset":"0","durationMs":40})",
+     "line 2, reset: neither an integer nor null"},
+    {"ResetNamesNotStrings",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
+     R"("result":"ok","reset":[1],"durationMs":40})",
+     "line 2, reset: not a list of strings"},
     {"SerialTwice",
      R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.2:5000","serialNumber":1002,)"
      R"("serialNumber":1003,"result":"ok","durationMs":40})",
@@ -269,6 +277,87 @@ TEST_P(CliRecordBadLine, IsRefusedByNumberAndFieldAndTheOthersCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CliRecordBadLine, ::testing::ValuesIn(kBadLines),
+                         [](const auto& info) { return info.param.name; });
+
+// The counts of a summary: records, sensors, the sensors by result, refused lines.
+std::string counts(const RecordSummary& s) {
+    std::string out =
+        std::to_string(s.records) + " records, " + std::to_string(s.sensors) + " sensors:";
+    for (int i = 0; i < kRecordResultCount; ++i) {
+        out += " " + std::string(RecordResultName(static_cast<RecordResult>(i))) + " " +
+               std::to_string(s.results[i]);
+    }
+    return out + ", " + std::to_string(s.refused) + " refused";
+}
+
+// A record line as the tool writes it, of serial number 1005, begun at `time` with `result`.
+std::string lineOf(const char* time, const char* result) {
+    return std::string(R"({"schemaVersion":1,"time":")") + time +
+           R"(","endTime":"2026-03-02T09:00:00.000Z","link":"10.0.0.5:5000","stableName":null,)"
+           R"("station":"line-3","operator":"anna","programVersion":"1.0","file":"line.ini",)"
+           R"("fileSha256":"93526b855ae7088760002cf1bae00a412ba32c33f868a1456be2f5c540b7c896",)"
+           R"("firmware":"QUORVANE V1.0.0","name":"QV-SIM","serialNumber":1005,"before":null,)"
+           R"("sent":null,"readBack":null,"result":")" +
+           result + R"(","reset":0,"resetItems":[],"report":[],"exitCode":0,"durationMs":40})";
+}
+
+struct SummaryCase {
+    const char* name;
+    std::string text;
+    const char* counts;
+};
+
+const SummaryCase kSummaries[] = {
+    {"TheLatestRunDecidesNotTheLastLine",
+     lineOf("2026-03-02T08:05:00.000Z", "ok") + "\n" +
+         lineOf("2026-03-02T08:00:00.000Z", "failed") + "\n",
+     "2 records, 1 sensors: ok 1 reset-by-sensor 0 mismatch 0 refused-firmware 0 failed 0, "
+     "0 refused"},
+    {"OfRunsBegunTogetherTheLaterLine",
+     lineOf("2026-03-02T08:00:00.000Z", "ok") + "\n" +
+         lineOf("2026-03-02T08:00:00.000Z", "mismatch") + "\n",
+     "2 records, 1 sensors: ok 0 reset-by-sensor 0 mismatch 1 refused-firmware 0 failed 0, "
+     "0 refused"},
+    {"ARecordWithoutSerialNumberIsASensorOfItsOwn",
+     R"({"time":"2026-03-02T08:00:00.000Z","link":"10.0.0.7:5000","serialNumber":null,)"
+     R"("result":"failed","reset":null,"durationMs":3000})"
+     "\n"
+     R"({"time":"2026-03-02T08:01:00.000Z","link":"10.0.0.7:5000","serialNumber":null,)"
+     R"("result":"failed","reset":null,"durationMs":3000})"
+     "\n",
+     "2 records, 2 sensors: ok 0 reset-by-sensor 0 mismatch 0 refused-firmware 0 failed 2, "
+     "0 refused"},
+    // As the tool wrote them before the station, the file and the reset count.
+    {"OldRecordLines",
+     R"({"time":"2026-03-02T08:05:07.045Z","link":"10.0.3.11:5000","stableName":null,)"
+     R"("firmware":"QUORVANE V1.0.0","name":"QV-SIM","serialNumber":1042,)"
+     R"("before":{"controlMode":1,"onTime":700,"offTime":100,"outs":21},)"
+     R"("sent":{"controlMode":2,"onTime":1200,"offTime":300,"outs":19},)"
+     R"("readBack":{"controlMode":2,"onTime":500,"offTime":300,"outs":19},)"
+     R"("result":"reset-by-sensor","reset":["onTime"],"report":["Message!"],"exitCode":4,)"
+     R"("durationMs":41})"
+     "\n"
+     R"({"time":"2026-03-02T08:06:00.000Z","link":"/dev/ttyUSB0","stableName":"usb-FTDI-1",)"
+     R"("firmware":"QUORVANE V1.0.0","name":"QV-SIM","serialNumber":1043,"before":null,)"
+     R"("sent":null,"readBack":null,"result":"ok","reset":[],"report":[],"exitCode":0,)"
+     R"("durationMs":40})"
+     "\n",
+     "2 records, 2 sensors: ok 1 reset-by-sensor 1 mismatch 0 refused-firmware 0 failed 0, "
+     "0 refused"},
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliRecordSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(CliRecordSummary, CountsEachSensorByItsLatestRecord) {
+    RecordReader reader(pieces(GetParam().text, 64));
+    EXPECT_EQ(counts(SummarizeRecord(reader)), GetParam().counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, CliRecordSummary, ::testing::ValuesIn(kSummaries),
                          [](const auto& info) { return info.param.name; });
 
 TEST(CliRecordReader, TakesTheLastLineWithoutItsEndAndALineOfTheLongestLength) {

@@ -20,6 +20,8 @@ cases=(
     "quorvane-cli s|scan send set-baud summary"
     "quorvane-cli --tcp h pro|provision"
     "quorvane-cli --tcp h provision line.ini --re|--record"
+    "quorvane-cli --tcp h provision line.ini --record r.jsonl --|--baud --help --json --lang --operator --quiet --record --serial --station --tcp --trace"
+    "quorvane-cli --tcp h --operator anna provision line.ini --st|--station"
     "quorvane-cli --ba|--baud"
     "quorvane-cli --serial 3 --baud 9|921600 9600"
     "quorvane-cli --tcp h get --from |eeprom ram"

@@ -5,10 +5,12 @@
 # Four of them misbehave, and the line must go on past each: sensor 7 is a variant whose
 # plausibility check resets the ON TIME the line sends, sensor 13 never answers, sensor 21 runs
 # another firmware, and sensor 34's EEPROM keeps its old contents.
-#   fleet.sh QUORVANE_CLI QUORVANE_SENSOR_SIM
+# Every record line and the summary's JSON are checked against the schemas the package installs.
+#   fleet.sh QUORVANE_CLI QUORVANE_SENSOR_SIM PYTHON3 VALIDATE_JSON SCHEMA_DIR
 set -u
 cli=$1
 sim=$2
+validate=("$3" "$4" "$5")
 count=50
 work=$(mktemp -d)
 pids=()
@@ -61,10 +63,12 @@ while IFS= read -r line; do
     n=$((n + 1))
     jq -e 'type == "object"' <<<"$line" >/dev/null 2>&1 || fail "line $n is no JSON object: $line"
 done <"$record"
+"${validate[@]}" "$record" || fail "the record does not follow record.schema.json"
 
 # Each sensor's line, in the order of the sensors: its link, serial number, result, exit code,
 # what its EEPROM held before, and whether the values read back are those sent.
-jq -r '[.link, (.serialNumber // "-"), .result, .exitCode, (.reset | join("+")),
+jq -r '[.link, (.serialNumber // "-"), .result, .exitCode, (.reset // "-"),
+        (.resetItems // [] | join("+")),
         (if .before then (.before | [.controlMode, .onTime, .offTime, .outs] | join(","))
          else "-" end),
         (if .readBack == null then "-" elif .readBack == .sent then "same" else "differs" end),
@@ -75,15 +79,23 @@ for i in $(seq 1 $count); do
     link="127.0.0.1:${ports[$((i - 1))]}"
     before="0,$((100 + i)),$i,0"
     case $i in
-        7) echo "$link $((1000 + i)) reset-by-sensor 4 onTime $before differs true number" ;;
-        13) echo "$link - failed 1  - - true number" ;;
-        21) echo "$link - refused-firmware 3  - - true number" ;;
-        34) echo "$link $((1000 + i)) mismatch 6  $before differs true number" ;;
-        *) echo "$link $((1000 + i)) ok 0  $before same true number" ;;
+        7) echo "$link $((1000 + i)) reset-by-sensor 4 1 onTime $before differs true number" ;;
+        13) echo "$link - failed 1 -  - - true number" ;;
+        21) echo "$link - refused-firmware 3 -  - - true number" ;;
+        34) echo "$link $((1000 + i)) mismatch 6 0  $before differs true number" ;;
+        *) echo "$link $((1000 + i)) ok 0 0  $before same true number" ;;
     esac >>"$work/expected"
 done
 sort -o "$work/expected" "$work/expected"
 diff "$work/expected" "$work/got" >&2 || fail "the record differs from what the line did"
+
+# Who, where and with what: this machine, this user, this program and the line's file, on every
+# line.
+expected_who="$(uname -n) $(id -un) $("$cli" --version | cut -d' ' -f2) $work/line.ini $(sha256sum <"$work/line.ini" | cut -d' ' -f1)"
+jq -r '[.station, .operator, .programVersion, .file, .fileSha256] | join(" ")' "$record" |
+    sort -u >"$work/who"
+[ "$(cat "$work/who")" == "$expected_who" ] ||
+    fail "the record names $(cat "$work/who"), not $expected_who"
 
 # The sensor of another firmware is named by what it answered.
 jq -r 'select(.result == "refused-firmware") | .firmware' "$record" | grep -qx 'QUORVANE V2.0.1 B' ||
@@ -103,6 +115,9 @@ Failed: 4
 Sensors per hour: N
 EOF
 diff "$work/summary.expected" "$work/summary" >&2 || fail "summary differs"
+"$cli" summary --json "$record" | "${validate[@]}" ||
+    fail "summary --json does not follow summary.schema.json"
+
 # A finished sensor checked as a line would check it: its RAM, its EEPROM and the line's file
 # agree, by the exit code alone. The sensor whose EEPROM kept its old contents does not, nor
 # the one that cut the on time to its own limit.
@@ -130,5 +145,7 @@ OUTs          0       0       19*
 Differ: CONTROL MODE, ON TIME, OFF TIME, OUTs
 EOF
 diff "$work/diff34.expected" "$work/diff34" >&2 || fail "diff of the stuck sensor differs"
+"$cli" --json --tcp "127.0.0.1:${ports[33]}" diff "$work/line.ini" 2>/dev/null | "${validate[@]}" ||
+    fail "diff --json does not follow diff.schema.json"
 
 echo "$count sensors provisioned"

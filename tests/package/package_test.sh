@@ -48,7 +48,9 @@ for path in /usr/bin/quorvane-panel /usr/bin/quorvane-cli /usr/bin/quorvane-sens
     /usr/share/icons/hicolor/scalable/apps/quorvane-panel.svg \
     /usr/share/man/man1/quorvane-panel.1.gz /usr/share/man/man1/quorvane-cli.1.gz \
     /usr/share/man/man1/quorvane-sensor-sim.1.gz /usr/share/doc/quorvane-panel/copyright \
-    /usr/share/bash-completion/completions/quorvane-cli; do
+    /usr/share/bash-completion/completions/quorvane-cli \
+    /usr/share/quorvane-panel/schema/get.schema.json \
+    /usr/share/quorvane-panel/schema/record.schema.json; do
     grep -qx "$path" "$work/contents" || fail "the package lacks $path"
 done
 if grep -E '(^|/)(PanelSettings\.cfg|ports/)' "$work/contents"; then
