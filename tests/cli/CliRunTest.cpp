@@ -16,6 +16,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "launcher/SimulatedSensor.h"
@@ -1162,6 +1163,161 @@ TEST_F(CliRunTest, HwInfoWithATraceFileWritesBothAndAnUnwritableTraceEndsWithFiv
     EXPECT_NE(blocked.err.find("File could not be saved: " + dir.path().toStdString()),
               std::string::npos)
         << blocked.err;
+}
+
+// A session against a faulty sensor, recorded with --trace and played back by the simulator:
+// the same command against the replay reports word for word what it reported against the
+// sensor, because the same bytes come back at the same points.
+struct ReplayCase {
+    const char* name;
+    QStringList faults;
+    QStringList command;
+    int exitCode;
+    // A line of the report that shows the fault came through, on stdout or stderr.
+    std::string telling;
+};
+
+const ReplayCase kReplayCases[] = {
+    {"BadDataCrcOnTheSerialNumber",
+     {"--bad-data-crc", "--fault-order", "15"},
+     {"identify"},
+     1,
+     "ATTENTION!\nReceived data frame is incorrect!\nCould not establish connection!\n"},
+    {"SilentOnTheParameters",
+     {"--silent", "--fault-order", "2"},
+     {"identify"},
+     1,
+     "TIMEOUT!\nNo data received!\n"},
+    {"ErrorReplyToTheHardwareBlock",
+     {"--error-reply", "1", "--fault-order", "194"},
+     {"hwinfo", "-o", "hw.ini"},
+     1,
+     "Invalid order number!\nVerify PC and sensor software!\n"},
+    {"BytesBeyondTheParameters",
+     {"--extra", "5", "--fault-order", "2"},
+     {"get"},
+     0,
+     "CONTROL MODE = 0\nON TIME = 500\nOFF TIME = 1\nOUTs = 0\n"},
+};
+
+class CliReplay : public CliRunTest,
+                  public ::testing::WithParamInterface<std::tuple<ReplayCase, Link>> {};
+
+TEST_P(CliReplay, ReportsAsAgainstTheRecordedSensor) {
+    const auto& [c, link] = GetParam();
+    const QString recorded = dir.filePath("recorded.txt");
+    const QString replayed = dir.filePath("replayed.txt");
+    QStringList command = c.command;
+    command.replaceInStrings("hw.ini", dir.filePath("hw.ini"));
+
+    startSensor(link, c.faults);
+    ASSERT_FALSE(HasFatalFailure());
+    const CliRun original = run(linkArguments(link) << "--trace" << recorded << command);
+    const Requests originalRequests = sensor->requests();
+    sensor.reset();
+    ASSERT_TRUE(original.finished);
+    EXPECT_EQ(original.exitCode, c.exitCode) << original.err;
+    EXPECT_NE((original.out + original.err).find(c.telling), std::string::npos)
+        << original.out << original.err;
+    QFile::remove(dir.filePath("hw.ini"));
+
+    startSensor(link, {"--replay", recorded});
+    ASSERT_FALSE(HasFatalFailure());
+    const CliRun again = run(linkArguments(link) << "--trace" << replayed << command);
+
+    ASSERT_TRUE(again.finished);
+    EXPECT_EQ(again.exitCode, original.exitCode);
+    EXPECT_EQ(again.out, original.out);
+    EXPECT_EQ(again.err, original.err);
+    EXPECT_EQ(sensor->requests(), originalRequests);
+    // The wire itself: the same entries in the same order, times and port aside.
+    EXPECT_EQ(maskedTrace(read(replayed.toStdString())), maskedTrace(read(recorded.toStdString())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CliReplay,
+                         ::testing::Combine(::testing::ValuesIn(kReplayCases),
+                                            ::testing::Values(Link::Tcp, Link::Pty)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Link::Tcp ? "Tcp" : "Pty");
+                         });
+
+// The recording of a sensor that answered ReadFirmwareId and then was asked for its RAM,
+// written out by hand.
+const char* const kRecordedIdentity =
+    "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t"
+    "127.0.0.1:5000\n"
+    "0.000400\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 crc=ok\t"
+    "127.0.0.1:5000\n"
+    "0.000420\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t"
+    "127.0.0.1:5000\n"
+    "0.000430\t--\t\tReadFirmwareId: answered after 0.4 ms\t127.0.0.1:5000\n";
+const char* const kRecordedReadRam =
+    "0.001000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\t"
+    "127.0.0.1:5000\n"
+    "3.001000\t--\t\tReadRam: time-out after 3000.0 ms\t127.0.0.1:5000\n";
+
+struct StrictCase {
+    const char* name;
+    std::string trace;
+    std::string message;  // the simulator's last words on stderr
+};
+
+const StrictCase kStrictCases[] = {
+    {"ARequestOtherThanRecorded", std::string(kRecordedIdentity) + kRecordedReadRam,
+     "quorvane-sensor-sim: --strict: request 2 differs from the recording at exchange 2 (trace "
+     "line 5)\n  recorded: 55 02 00 00 00 00 AA B9\n  received: 55 0F 00 00 00 00 AA F3\n"},
+    {"ARequestAfterTheEnd", kRecordedIdentity,
+     "quorvane-sensor-sim: --strict: request 2 comes after the recording's last exchange (1)\n"
+     "  received: 55 0F 00 00 00 00 AA F3\n"},
+};
+
+class CliReplayStrict : public CliRunTest, public ::testing::WithParamInterface<StrictCase> {};
+
+TEST_P(CliReplayStrict, EndsAtTheFirstRequestThatDiffers) {
+    const StrictCase& c = GetParam();
+    write(file("recorded.txt"), c.trace);
+    QProcess replay;
+    replay.start(QCoreApplication::applicationDirPath() + "/quorvane-sensor-sim",
+                 {"--tcp", "0", "--replay", dir.filePath("recorded.txt"), "--strict"});
+    ASSERT_TRUE(replay.waitForStarted(10000));
+    QByteArray listening;
+    while (!listening.contains('\n') && replay.waitForReadyRead(10000)) {
+        listening += replay.readAllStandardOutput();
+    }
+    const std::string listeningLine = listening.toStdString();
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(listeningLine, port, std::regex("tcp=([0-9]+)")))
+        << listeningLine;
+
+    const CliRun r =
+        run({"--tcp", QString::fromStdString("127.0.0.1:" + port[1].str()), "identify"});
+
+    ASSERT_TRUE(replay.waitForFinished(10000));
+    EXPECT_EQ(replay.exitCode(), 3);
+    const std::string said = replay.readAllStandardError().toStdString();
+    ASSERT_GE(said.size(), c.message.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - c.message.size()), c.message) << said;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, CliReplayStrict, ::testing::ValuesIn(kStrictCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliRunTest, AFileThatIsNoWholeTraceIsNotReplayed) {
+    write(file("edited.txt"),
+          std::string(kRecordedIdentity) + "0.5\tRX\t55 0\tx\t\n" + kRecordedReadRam);
+    QProcess replay;
+    replay.start(QCoreApplication::applicationDirPath() + "/quorvane-sensor-sim",
+                 {"--tcp", "0", "--replay", dir.filePath("edited.txt")});
+    ASSERT_TRUE(replay.waitForFinished(10000));
+
+    EXPECT_EQ(replay.exitCode(), 1);
+    EXPECT_EQ(replay.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(replay.readAllStandardError().toStdString(),
+              "quorvane-sensor-sim: " + file("edited.txt") +
+                  ": line 5: the bytes are not two-digit hex numbers, one blank apart "
+                  "(\"55 02 00\")\n");
 }
 
 }  // namespace

@@ -189,6 +189,10 @@ Reply SimDevice::execute(const Bytes& request) {
             if (parameter != qv::kReadHwInfoParameter) {
                 return errorReply(qv::kErrorUnknownOrder);
             }
+            if (!options_.hwBlock.empty()) {
+                reply.data = options_.hwBlock;
+                break;
+            }
             for (int i = 0; i < 256; ++i) {
                 putLe16(reply.data, static_cast<std::uint16_t>(options_.hwSeed + i * 0x0103));
             }

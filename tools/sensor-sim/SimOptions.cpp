@@ -104,6 +104,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         {"--max-on-time",
          number(1, 60000, [&](long v) { options.maxOnTime = static_cast<std::uint16_t>(v); })},
         {"--log", [&](const std::string& t) { return !(options.logPath = t).empty(); }},
+        {"--replay", [&](const std::string& t) { return !(options.replayPath = t).empty(); }},
         {"--fault-order", number(0, 255, [&](long v) { f.onlyOrder = static_cast<int>(v); })},
         {"--delay", number(0, 600000, [&](long v) { f.delayMs = static_cast<int>(v); })},
         {"--split", number(1, 65536, [&](long v) { f.splitBytes = static_cast<int>(v); })},
@@ -119,6 +120,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         {"--bad-data-crc", &f.badDataCrc}, {"--overlong", &f.overlong},
         {"--help", &options.help},         {"-h", &options.help},
         {"--version", &options.version},   {"--stuck-eeprom", &f.stuckEeprom},
+        {"--strict", &options.strict},
     };
 
     for (int i = 1; i < argc; ++i) {
@@ -151,6 +153,20 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         }
     }
     options.useTcp = tcpGiven || options.ptyPath.empty();
+    if (options.strict && options.replayPath.empty()) {
+        error = "--strict compares with a recording: it needs --replay FILE";
+        return std::nullopt;
+    }
+    // The recording answers as the sensor did, faults and all; faults on top of it would make
+    // the replay tell of something that never happened.
+    const Faults none;
+    if (!options.replayPath.empty() &&
+        (f.onlyOrder || f.silent || f.delayMs != none.delayMs || f.splitBytes != none.splitBytes ||
+         f.splitGapMs != none.splitGapMs || f.badHeaderCrc || f.badDataCrc || f.errorReply != 0 ||
+         f.dropAfter != 0 || f.overlong || f.garbage != 0 || f.extra != 0 || f.stuckEeprom)) {
+        error = "--replay plays the recorded answers as they were; it takes no faults";
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -223,6 +239,30 @@ Faults (each applies to every order unless --fault-order is given):
   --garbage N         send N junk bytes (never 0x55) in front of the reply.
   --extra N           send N junk bytes after the reply.
   --stuck-eeprom      answer StoreEeprom (3) normally but keep the EEPROM as it was.
+
+Replay:
+  --replay FILE       answer as a recorded sensor did: FILE is a trace written by the panel
+                      (Save... in the traffic window, or the file offered beside a hardware
+                      info file) or by quorvane-cli --trace. Each request is answered as the
+                      sensor answered the same request at that point of the recording: the same
+                      header and data bytes, bytes beyond the answer, after the recorded delay
+                      and in the recorded pieces; silence where the recording timed out; a bad
+                      CRC where it had one. A request the recording left out is passed over; a
+                      request it does not hold at that point is answered as the simulator
+                      would, for the sensor of the recording: its firmware identity, name and
+                      serial number, its first parameters read and its hardware block replace
+                      --firmware, --name, --serial, --ram, --eeprom and --hw-seed. Where the
+                      server closed the connection, the replay closes it too. A new TCP client
+                      after the last recorded exchange hears the recording from its start.
+                      Every request played prints to stderr which recorded exchange answers it:
+                        replay: exchange 3 of 7 (trace line 9): ReadRam: answered after 0.4 ms,
+                        16 bytes in 1 piece from 0.4 ms
+                      No faults can be added. A file that is not a whole trace is refused with
+                      the line at fault (exit code 1); a trace cut off in its last line is
+                      played up to there, with a warning.
+  --strict            with --replay: end at the first request that differs from the recorded
+                      one at that point, or comes after the recording's end, naming it with the
+                      recorded and the received bytes (exit code 3).
 
 Logging:
   Every request received is written to stderr as one line "rx <hex bytes>" (upper-case hex,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/WireContract.h"
 
@@ -49,11 +50,14 @@ struct Options {
     std::uint16_t serial = 4711;
     std::string name = "QV-SIM";
     std::uint16_t hwSeed = 0x1234;
+    std::vector<std::uint8_t> hwBlock;  // not empty: ReadHwInfo answers this instead of the seed's
     ParameterValues ram;
     ParameterValues eeprom;
     std::uint16_t maxOnTime = 60000;  // the plausibility check's upper limit of onTime
     std::string logPath;
     Faults faults;
+    std::string replayPath;  // empty: no replay
+    bool strict = false;     // a request the recording does not hold ends the replay
     bool help = false;
     bool version = false;
 };

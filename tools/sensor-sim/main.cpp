@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Replay.h"
 #include "SimDevice.h"
 #include "SimOptions.h"
 
@@ -122,7 +123,8 @@ struct Channel {
 
 class Simulator {
   public:
-    explicit Simulator(const Options& options) : options_(options), device_(options) {}
+    Simulator(const Options& options, std::optional<Replayer> replay)
+        : options_(options), device_(options), replay_(std::move(replay)) {}
     ~Simulator() { shutdown(); }
 
     bool start(std::string& error);
@@ -136,6 +138,7 @@ class Simulator {
     void acceptClient();
     void readFrom(Channel& channel);
     void answer(Channel& channel, const FrameParser::Received& received);
+    void answerFromRecording(Channel& channel, const FrameParser::Received& received);
     void flush(Channel& channel);
     void hangUp(Channel& channel);
     void switchPtyRate(int index);
@@ -146,6 +149,9 @@ class Simulator {
 
     const Options& options_;
     SimDevice device_;
+    std::optional<Replayer> replay_;
+    std::size_t requestsReplayed_ = 0;
+    std::optional<int> stopWith_;  // the exit code once the replay found a request it refuses
     FILE* logFile_ = nullptr;
     int listenFd_ = -1;
     int boundPort_ = 0;
@@ -299,6 +305,9 @@ void Simulator::acceptClient() {
     setNonBlocking(fd);
     tcp_.fd = fd;
     logLine("tcp client connected");
+    if (replay_ && replay_->rewindIfPlayed()) {
+        logLine("replay: the recording was played to its end; playing it again from the start");
+    }
 }
 
 void Simulator::logRequest(const Bytes& bytes) {
@@ -335,7 +344,11 @@ void Simulator::readFrom(Channel& channel) {
 }
 
 void Simulator::answer(Channel& channel, const FrameParser::Received& received) {
-    if (channel.closing) {
+    if (channel.closing || stopWith_) {
+        return;
+    }
+    if (replay_) {
+        answerFromRecording(channel, received);
         return;
     }
     const Faults& faults = options_.faults;
@@ -390,6 +403,75 @@ void Simulator::answer(Channel& channel, const FrameParser::Received& received) 
     last.switchBaudIndex = reply.newBaudIndex;
     if (faulted && faults.dropAfter > 0 && ++channel.answered >= faults.dropAfter) {
         last.hangUpAfter = true;
+        channel.closing = true;
+    }
+}
+
+void Simulator::answerFromRecording(Channel& channel, const FrameParser::Received& received) {
+    ++requestsReplayed_;
+    const int baudBefore = device_.baudIndex();
+    // The simulator carries out every request, played or not, so that one the recording does
+    // not hold finds the sensor as the session left it.
+    const Reply own = received.valid ? device_.execute(received.bytes)
+                                     : SimDevice::errorReply(qv::kErrorCommunication);
+    const Replayer::Step step = replay_->next(received.bytes);
+    const auto now = Clock::now();
+    if (step.match == Replayer::Match::Differs) {
+        std::string text =
+            "quorvane-sensor-sim: --strict: request " + std::to_string(requestsReplayed_) + " ";
+        if (step.exchange != nullptr) {
+            text += "differs from the recording at exchange " +
+                    std::to_string(step.exchange->number) + " (trace line " +
+                    std::to_string(step.exchange->line) +
+                    ")\n  recorded: " + toHex(step.exchange->request) +
+                    "\n  received: " + toHex(received.bytes);
+        } else {
+            text += "comes after the recording's last exchange (" +
+                    std::to_string(replay_->size()) + ")\n  received: " + toHex(received.bytes);
+        }
+        logLine(text);
+        stopWith_ = 3;
+        return;
+    }
+    if (step.match == Replayer::Match::NotRecorded) {
+        logLine("replay: not in the recording at this point; answered as the simulator would");
+        Chunk chunk;
+        chunk.due = now;
+        chunk.bytes = encodeFrame(own.order, own.parameter, own.data);
+        chunk.switchBaudIndex = own.newBaudIndex;
+        channel.out.push_back(std::move(chunk));
+        return;
+    }
+    const RecordedExchange& played = *step.exchange;
+    if (step.skipped > 0) {
+        logLine("replay: passing over " + std::to_string(step.skipped) +
+                " recorded exchange(s) this session did not ask for");
+    }
+    logLine("replay: " + DescribePlayed(played, replay_->size()));
+    auto due = now;
+    for (const RecordedPiece& piece : played.answer) {
+        Chunk chunk;
+        chunk.due = now + std::chrono::microseconds(piece.afterMicros);
+        chunk.bytes = piece.bytes;
+        due = chunk.due;
+        channel.out.push_back(std::move(chunk));
+    }
+    // A new rate holds only where the recorded sensor took it, with its own reply.
+    const Bytes* first = played.answer.empty() ? nullptr : &played.answer.front().bytes;
+    const bool rateTaken = own.newBaudIndex && first != nullptr &&
+                           first->size() > static_cast<std::size_t>(qv::kHeaderOrderOffset) &&
+                           (*first)[0] == qv::kFrameStart &&
+                           (*first)[qv::kHeaderOrderOffset] == qv::SetBaudrate;
+    if (rateTaken) {
+        channel.out.back().switchBaudIndex = own.newBaudIndex;
+    } else {
+        device_.setBaudIndex(baudBefore);
+    }
+    if (played.hangUpAfterMicros) {
+        Chunk hangUp;
+        hangUp.due = std::max(due, now + std::chrono::microseconds(*played.hangUpAfterMicros));
+        hangUp.hangUpAfter = true;
+        channel.out.push_back(std::move(hangUp));
         channel.closing = true;
     }
 }
@@ -485,6 +567,9 @@ void Simulator::hangUp(Channel& channel) {
 
 int Simulator::run() {
     while (true) {
+        if (stopWith_) {
+            return *stopWith_;
+        }
         std::vector<pollfd> fds{{gSignalPipe[0], POLLIN, 0}};
         int timeoutMs = -1;
         const auto now = Clock::now();
@@ -590,7 +675,29 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    qvsim::Simulator simulator(*options);
+    // The recorded sensor stands in for the one the options describe.
+    qvsim::Options effective = *options;
+    std::optional<qvsim::Replayer> replay;
+    if (!options->replayPath.empty()) {
+        qvsim::LoadedRecording loaded = qvsim::LoadRecording(options->replayPath);
+        if (!loaded.recording) {
+            std::fprintf(stderr, "quorvane-sensor-sim: %s\n", loaded.error.c_str());
+            return 1;
+        }
+        if (!loaded.warning.empty()) {
+            std::fprintf(stderr, "quorvane-sensor-sim: warning: %s\n", loaded.warning.c_str());
+        }
+        effective = qvsim::WithRecordedSensor(effective, loaded.recording->sensor);
+        std::fprintf(stderr,
+                     "replay: %s: %zu recorded exchanges; sensor \"%s\", name \"%s\", serial "
+                     "number %u\n",
+                     options->replayPath.c_str(), loaded.recording->exchanges.size(),
+                     effective.firmware.c_str(), effective.name.c_str(),
+                     static_cast<unsigned>(effective.serial));
+        replay.emplace(std::move(*loaded.recording), options->strict);
+    }
+
+    qvsim::Simulator simulator(effective, std::move(replay));
     if (!simulator.start(error)) {
         std::fprintf(stderr, "quorvane-sensor-sim: %s\n", error.c_str());
         return 1;

@@ -412,10 +412,54 @@ TEST(SensorSim, PseudoTerminalAnswersOnlyAtItsOwnRate) {
     EXPECT_EQ(sim.stop(), 0);
 }
 
+// A recording written by hand: a sensor of firmware "QUORVANE V1.0.7" whose ReadRam answer
+// came in two pieces 40 ms apart with a bad data CRC and two bytes beyond it, and which then
+// stayed silent to a second ReadRam.
+const char* const kRecording =
+    "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\tx:1\n"
+    "0.000400\tRX\t55 07 00 00 0F 00 E3 D7\tReadFirmwareId reply parameter=0 length=15 crc=ok\t"
+    "x:1\n"
+    "0.000410\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 37\tdata length=15 crc=ok\tx:1\n"
+    "0.000420\t--\t\tReadFirmwareId: answered after 0.4 ms\tx:1\n"
+    "0.001000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\tx:1\n"
+    "0.001500\tRX\t55 02 00 00 08 00 7B 95\tReadRam reply parameter=0 length=8 crc=ok\tx:1\n"
+    "0.041500\tRX\t00 00 F4 01 01 00 00 00\tdata length=8 crc=bad\tx:1\n"
+    "0.041510\tRX\tDE AD\t2 bytes beyond the answer\tx:1\n"
+    "0.041520\t--\t\tReadRam: data invalid after 40.5 ms\tx:1\n"
+    "0.050000\tTX\t55 02 00 00 00 00 AA B9\tReadRam parameter=0 length=0 crc=ok\tx:1\n"
+    "3.050000\t--\t\tReadRam: time-out after 3000.0 ms\tx:1\n";
+
+TEST(SensorSim, ReplayAnswersAsRecordedAndOtherwiseAsTheRecordedSensor) {
+    TempDir dir;
+    const fs::path trace = dir.path() / "trace.txt";
+    std::ofstream(trace) << kRecording;
+    Simulator sim({"--tcp", "0", "--replay", trace.string()});
+    const int fd = sim.connectTcp();
+    ASSERT_GE(fd, 0) << sim.line();
+
+    // The identity request left out is passed over; the ReadRam answer comes as recorded.
+    writeBytes(fd, hex(kReadRam));
+    EXPECT_EQ(readBytes(fd, 18), hex("55 02 00 00 08 00 7B 95 00 00 F4 01 01 00 00 00 DE AD"));
+    // The second ReadRam went unanswered in the recording: the identity request after it is
+    // answered, and first, as the recorded sensor would.
+    writeBytes(fd, hex(kReadRam));
+    writeBytes(fd, hex(kReadFirmwareId));
+    EXPECT_EQ(readBytes(fd, 23), hex("55 07 00 00 0F 00 E3 D7") + "QUORVANE V1.0.7");
+    close(fd);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(SensorSim, RefusesBadCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--error-reply", "3"}, {"--ram", "1,2,3"},  {"--serial", "65536"}, {"--tcp"}, {"--bogus"},
-        {"--delay", "ten"},     {"--baud", "12345"},
+        {"--error-reply", "3"},
+        {"--ram", "1,2,3"},
+        {"--serial", "65536"},
+        {"--tcp"},
+        {"--bogus"},
+        {"--delay", "ten"},
+        {"--baud", "12345"},
+        {"--strict"},
+        {"--replay", "trace.txt", "--silent"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.front());

@@ -1,0 +1,262 @@
+#include "Replay.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "protocol/Crc8.h"
+#include "protocol/WireContract.h"
+
+namespace qvsim {
+
+namespace {
+
+// Parts of an answer recorded closer together than this came in one piece from the sensor: the
+// reader notes the header and the data of one read a few microseconds apart.
+constexpr std::int64_t kSamePieceMicros = 2000;
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+Bytes answerBytes(const RecordedExchange& exchange) {
+    Bytes all;
+    for (const RecordedPiece& piece : exchange.answer) {
+        all.insert(all.end(), piece.bytes.begin(), piece.bytes.end());
+    }
+    return all;
+}
+
+// The answer's header and data when they hold together: a frame of the request's order with
+// both CRCs right. Anything else tells nothing certain about the sensor.
+struct GoodAnswer {
+    std::uint16_t parameter = 0;
+    Bytes data;
+};
+
+std::optional<GoodAnswer> goodAnswer(const RecordedExchange& exchange) {
+    const Bytes all = answerBytes(exchange);
+    const auto header = static_cast<std::size_t>(qv::kHeaderSize);
+    if (all.size() < header || exchange.request.size() < header || all[0] != qv::kFrameStart ||
+        all[qv::kHeaderOrderOffset] != exchange.request[qv::kHeaderOrderOffset] ||
+        crc8(all.data(), qv::kHeaderCrcOffset) != all[qv::kHeaderCrcOffset]) {
+        return std::nullopt;
+    }
+    const std::size_t length = le16(all.data() + qv::kHeaderLengthOffset);
+    if (all.size() < header + length) {
+        return std::nullopt;
+    }
+    const Bytes data(all.begin() + static_cast<std::ptrdiff_t>(header),
+                     all.begin() + static_cast<std::ptrdiff_t>(header + length));
+    const std::uint8_t dataCrc = data.empty() ? qv::kCrc8Start : crc8(data.data(), data.size());
+    if (dataCrc != all[qv::kHeaderDataCrcOffset]) {
+        return std::nullopt;
+    }
+    return GoodAnswer{le16(all.data() + qv::kHeaderParameterOffset), data};
+}
+
+void learnSensor(RecordedSensor& sensor, const RecordedExchange& exchange) {
+    const std::optional<GoodAnswer> answer = goodAnswer(exchange);
+    if (!answer) {
+        return;
+    }
+    const Bytes& data = answer->data;
+    switch (exchange.request[qv::kHeaderOrderOffset]) {
+        case qv::ReadFirmwareId:
+            if (!sensor.firmware) {
+                sensor.firmware = std::string(data.begin(), data.end());
+            }
+            break;
+        case qv::ReadSerialNumber:
+            if (!sensor.serial) {
+                sensor.serial = answer->parameter;
+                sensor.name = std::string(data.begin(), data.end());
+            }
+            break;
+        case qv::ReadRam:
+            // The first read is the sensor as it was found; later ones follow the session's
+            // writes, which the simulator repeats for itself.
+            if (!sensor.ram && data.size() == 8) {
+                sensor.ram =
+                    ParameterValues{le16(&data[0]), le16(&data[2]), le16(&data[4]), le16(&data[6])};
+            }
+            break;
+        case qv::ReadHwInfo:
+            if (!sensor.hwBlock && !data.empty()) {
+                sensor.hwBlock = data;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+Recording BuildRecording(const std::vector<qv::TraceLine>& lines) {
+    Recording recording;
+    RecordedExchange* current = nullptr;
+    std::int64_t requestAt = 0;
+    std::int64_t lastReceivedAt = 0;
+    for (const qv::TraceLine& line : lines) {
+        switch (line.direction) {
+            case qv::TraceDirection::Sent: {
+                RecordedExchange exchange;
+                exchange.number = recording.exchanges.size() + 1;
+                exchange.line = line.line;
+                exchange.request = line.bytes;
+                recording.exchanges.push_back(std::move(exchange));
+                current = &recording.exchanges.back();
+                requestAt = line.micros;
+                break;
+            }
+            case qv::TraceDirection::Received: {
+                // Bytes before the first request answer nothing that can be asked again.
+                if (current == nullptr) {
+                    break;
+                }
+                const std::int64_t after = std::max<std::int64_t>(0, line.micros - requestAt);
+                // Bytes found waiting at the next request came late for this one; they go out
+                // with the last piece, not where the next request would overtake them.
+                const bool late = startsWith(line.meaning, "stray bytes, left from");
+                if (!current->answer.empty() &&
+                    (late || line.micros - lastReceivedAt < kSamePieceMicros)) {
+                    Bytes& bytes = current->answer.back().bytes;
+                    bytes.insert(bytes.end(), line.bytes.begin(), line.bytes.end());
+                } else {
+                    current->answer.push_back(RecordedPiece{after, line.bytes});
+                }
+                lastReceivedAt = line.micros;
+                break;
+            }
+            case qv::TraceDirection::Note:
+                if (current == nullptr) {
+                    break;
+                }
+                if (line.meaning == "connection closed by the server") {
+                    current->hangUpAfterMicros = std::max<std::int64_t>(0, line.micros - requestAt);
+                } else if (current->outcome.empty()) {
+                    current->outcome = line.meaning;
+                }
+                break;
+        }
+    }
+    for (const RecordedExchange& exchange : recording.exchanges) {
+        learnSensor(recording.sensor, exchange);
+    }
+    return recording;
+}
+
+LoadedRecording LoadRecording(const std::string& path) {
+    LoadedRecording loaded;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        loaded.error = path + ": cannot be opened";
+        return loaded;
+    }
+    // One byte beyond the cap is enough to tell a file that is too large.
+    std::string text;
+    text.resize(qv::kMaxTraceBytes + 1);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) {
+        loaded.error = path + ": cannot be read";
+        return loaded;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    const qv::TraceRead read = qv::ReadTrace(text);
+    if (read.problem) {
+        const std::string why = path + ": " + qv::TraceProblemText(*read.problem);
+        if (read.problem->fault != qv::TraceFault::CutOff) {
+            loaded.error = why;
+            return loaded;
+        }
+        loaded.warning =
+            why + "; playing the " + std::to_string(read.entries.size()) + " entries before it";
+    }
+    Recording recording = BuildRecording(read.entries);
+    if (recording.exchanges.empty()) {
+        loaded.error = path + ": the trace holds no request to answer";
+        return loaded;
+    }
+    loaded.recording = std::move(recording);
+    return loaded;
+}
+
+Options WithRecordedSensor(Options options, const RecordedSensor& sensor) {
+    if (sensor.firmware) {
+        options.firmware = *sensor.firmware;
+    }
+    if (sensor.serial) {
+        options.serial = *sensor.serial;
+    }
+    if (sensor.name) {
+        options.name = *sensor.name;
+    }
+    if (sensor.ram) {
+        options.ram = *sensor.ram;
+        options.eeprom = *sensor.ram;
+    }
+    if (sensor.hwBlock) {
+        options.hwBlock = *sensor.hwBlock;
+    }
+    return options;
+}
+
+Replayer::Step Replayer::next(const Bytes& request) {
+    const auto& all = recording_.exchanges;
+    if (strict_) {
+        if (cursor_ < all.size() && all[cursor_].request == request) {
+            return {Match::Recorded, &all[cursor_++], 0};
+        }
+        return {Match::Differs, cursor_ < all.size() ? &all[cursor_] : nullptr, 0};
+    }
+    // A request the session left out does not hold up the rest: the next recorded one that
+    // matches is played, and those before it are passed over.
+    for (std::size_t i = cursor_; i < all.size(); ++i) {
+        if (all[i].request == request) {
+            const std::size_t skipped = i - cursor_;
+            cursor_ = i + 1;
+            return {Match::Recorded, &all[i], skipped};
+        }
+    }
+    return {Match::NotRecorded, nullptr, 0};
+}
+
+bool Replayer::rewindIfPlayed() {
+    if (cursor_ < recording_.exchanges.size() || cursor_ == 0) {
+        return false;
+    }
+    cursor_ = 0;
+    return true;
+}
+
+std::string DescribePlayed(const RecordedExchange& exchange, std::size_t of) {
+    std::string text = "exchange " + std::to_string(exchange.number) + " of " + std::to_string(of) +
+                       " (trace line " + std::to_string(exchange.line) + "): " +
+                       (exchange.outcome.empty() ? "no outcome recorded" : exchange.outcome);
+    if (exchange.answer.empty()) {
+        text += ", silent as recorded";
+    } else {
+        std::size_t bytes = 0;
+        for (const RecordedPiece& piece : exchange.answer) {
+            bytes += piece.bytes.size();
+        }
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.1f",
+                      static_cast<double>(exchange.answer.front().afterMicros) / 1000.0);
+        text += ", " + std::to_string(bytes) + " bytes in " +
+                std::to_string(exchange.answer.size()) +
+                (exchange.answer.size() == 1 ? " piece" : " pieces") + " from " + ms + " ms";
+    }
+    if (exchange.hangUpAfterMicros) {
+        text += ", then the connection is closed";
+    }
+    return text;
+}
+
+}  // namespace qvsim
