@@ -25,6 +25,8 @@ class CliOperator : public AbsentOperator {
     // The status lines reported since the last call, oldest first, without empty ones. The
     // window's status box runs the reports together; a terminal shows each on a line of its own.
     std::vector<std::string> takeStatusLines();
+    // Those lines without taking them.
+    [[nodiscard]] const std::vector<std::string>& statusLines() const { return status_; }
     // What the pop-ups would have said since the last call, a line each, oldest first.
     std::vector<std::string> takeMessageLines();
 

@@ -24,6 +24,8 @@ CommandFunction commandFunction(Command command) {
             return RunSend;
         case Command::HwInfo:
             return RunHwInfo;
+        case Command::Bundle:
+            return RunBundle;
         case Command::SetBaud:
             return RunSetBaud;
         case Command::Provision:

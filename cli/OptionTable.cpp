@@ -81,7 +81,9 @@ constexpr std::array<OptionRow, 24> kOptionRows = {{
     // The commands' own options, which their texts describe.
     {.option = Opt::From, .names = "--from", .refusal = kFromAndToBelongToGetAndSend},
     {.option = Opt::To, .names = "--to", .refusal = kFromAndToBelongToGetAndSend},
-    {.option = Opt::Output, .names = "-o,--output", .refusal = "-o belongs to get and hwinfo"},
+    {.option = Opt::Output,
+     .names = "-o,--output",
+     .refusal = "-o belongs to get, hwinfo and bundle"},
     {.option = Opt::Mode, .names = "--mode", .refusal = kValuesBelongToSend},
     {.option = Opt::On, .names = "--on", .refusal = kValuesBelongToSend},
     {.option = Opt::Off, .names = "--off", .refusal = kValuesBelongToSend},
@@ -109,7 +111,7 @@ constexpr std::array<OptionRow, 24> kOptionRows = {{
 }};
 
 // In the order --help lists them.
-constexpr std::array<CommandRow, 10> kCommandRows = {{
+constexpr std::array<CommandRow, 11> kCommandRows = {{
     {.name = "ports",
      .command = Command::Ports,
      .link = LinkUse::None,
@@ -176,6 +178,21 @@ constexpr std::array<CommandRow, 10> kCommandRows = {{
      .synopsis = "hwinfo -o FILE",
      .summary = "saves the hardware info file for support",
      .help = "Saves the hardware info file for support."},
+    {.name = "bundle",
+     .command = Command::Bundle,
+     .takes = {Opt::Output},
+     .needs = {{{Need::OutputFile, "bundle needs -o FILE.zip"}}},
+     .synopsis = "bundle -o FILE.zip",
+     .summary = "saves a support bundle: the hardware info file, this run's trace, the\n"
+                "serial ports, the versions and the link in one zip, which\n"
+                "quorvane-sensor-sim --replay plays back",
+     .help = "Runs the handshake and reads the hardware information, then saves one zip for\n"
+             "support: the hardware info file, this run's trace, the serial ports as ports\n"
+             "lists them, the program's, Qt's, the kernel's and the distribution's versions and\n"
+             "the time, the link settings, the panel's settings file, what the panel reported,\n"
+             "and a README.txt. A sensor that does not answer still gets its bundle, with the\n"
+             "trace of what failed (exit code 1). quorvane-sensor-sim --replay FILE.zip plays\n"
+             "the trace back."},
     {.name = "set-baud",
      .command = Command::SetBaud,
      .argument = Argument::Rate,

@@ -30,6 +30,7 @@ enum class Command {
     Get,
     Send,
     HwInfo,
+    Bundle,
     SetBaud,
     Provision,
     Summary,

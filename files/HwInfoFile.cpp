@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "files/FileCommon.h"
 #include "files/ParameterFile.h"
@@ -26,18 +27,51 @@ std::string HwInfoDataText(const std::uint8_t* data, std::size_t count) {
     return text;
 }
 
-HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link) {
+namespace {
+
+// The RAM parameters onto the page and the hardware block as HwInfoDataText.
+std::optional<std::string> readHardware(Context& ctx, Link& link) {
     // LinkOk tells the operator's side whether the link works; this run starts from a working one.
     ctx.link.LinkOk = 1;
     // The file carries what the sensor runs with, so RAM is read whatever the window selects.
     if (!GetPara(ctx, link, MemoryTarget::Ram)) {
-        return HwInfoResult::LinkFailed;
+        return std::nullopt;
     }
     const auto info = DataExchange(ctx, link, FillTxBuf(ReadHwInfo, kReadHwInfoParameter));
     if (!info || ctx.link.LinkOk == 0) {
+        return std::nullopt;
+    }
+    return HwInfoDataText(info->data.data(), info->header.length);
+}
+
+IniDocument hwInfoDocument(const std::string& firmwareId, const std::string& data,
+                           const ParameterSet& parameters) {
+    IniDocument doc;
+    doc.putString(kGeneralSection, kFileTypeTag, "Hardware Initial File");
+    doc.putString(kGeneralSection, kVersionTag, kPanelLongVersion);
+    doc.putString(kGeneralSection, "FIRMWARE VERSION:", firmwareId);
+    doc.putString("HARDWARE INFO", "DATA", data);
+    AppendParaToIniHandle(doc, parameters);
+    return doc;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadHwInfoFileText(Context& ctx, Link& link) {
+    const std::optional<std::string> data = readHardware(ctx, link);
+    if (!data) {
+        return std::nullopt;
+    }
+    ctx.op.readShownParameters(ctx.parameterSet);
+    return hwInfoDocument(ctx.link.FirmwareId, *data, ctx.parameterSet).toText();
+}
+
+HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link) {
+    const std::optional<std::string> read = readHardware(ctx, link);
+    if (!read) {
         return HwInfoResult::LinkFailed;
     }
-    const std::string data = HwInfoDataText(info->data.data(), info->header.length);
+    const std::string& data = *read;
 
     if (SelectIniFile(ctx, ctx.app.hwInfoFilePath, kHwInfoFileName, "HardwareInitialFile") <= 0) {
         ctx.op.showStatus(std::string(ctx.text(kNoFileSelectedText)) + "\n\n");
@@ -45,12 +79,7 @@ HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link) {
     }
     ctx.op.readShownParameters(ctx.parameterSet);
 
-    IniDocument doc;
-    doc.putString(kGeneralSection, kFileTypeTag, "Hardware Initial File");
-    doc.putString(kGeneralSection, kVersionTag, kPanelLongVersion);
-    doc.putString(kGeneralSection, "FIRMWARE VERSION:", ctx.link.FirmwareId);
-    doc.putString("HARDWARE INFO", "DATA", data);
-    AppendParaToIniHandle(doc, ctx.parameterSet);
+    const IniDocument doc = hwInfoDocument(ctx.link.FirmwareId, data, ctx.parameterSet);
     const std::string& path = ctx.app.hwInfoFilePath;
     const int written = doc.writeToFile(path);
     if (written != 0) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/BilingualText.h"
@@ -28,5 +29,9 @@ enum class HwInfoResult { Saved, LinkFailed, NoFileSelected, WriteFailed };
 // choose the file and writes it. Every outcome is reported in the status box: a failed
 // exchange by the exchange itself, a cancelled dialog, the saved file, or a write that failed.
 HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link);
+
+// What GenerateHWInfoFile would write, read from the sensor the same way, without a dialog and
+// without a file: for the support bundle. Nothing when an exchange failed (and was reported).
+[[nodiscard]] std::optional<std::string> ReadHwInfoFileText(Context& ctx, Link& link);
 
 }  // namespace qv

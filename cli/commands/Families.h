@@ -40,6 +40,12 @@ inline constexpr std::array<const char*, 4> kParameterJsonKeys = {"controlMode",
 // HwInfo.cpp
 [[nodiscard]] ExitCode RunHwInfo(Session& session);
 
+// Bundle.cpp: the support bundle.
+[[nodiscard]] ExitCode RunBundle(Session& session);
+
+// The ports as RunPorts lists them, into `output`.
+void ListPorts(Context& ctx, Output& output);
+
 // Baudrate.cpp
 [[nodiscard]] ExitCode RunSetBaud(Session& session);
 

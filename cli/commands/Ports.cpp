@@ -63,10 +63,14 @@ std::optional<std::string> StableNameOfDevice(SerialPorts& ports, const std::str
 }
 
 ExitCode RunPorts(Session& session) {
-    Context& ctx = session.ctx();
+    ListPorts(session.ctx(), session.output());
+    return kExitDone;
+}
+
+void ListPorts(Context& ctx, Output& output) {
     std::vector<int> numbers;
     ctx.serial.locateCom(numbers, kMaxListedComPorts);
-    session.output().list("ports");
+    output.list("ports");
     for (const int n : numbers) {
         const SerialPortDetails d = ctx.serial.describeCom(n);
         char ids[16] = "-";
@@ -84,9 +88,8 @@ ExitCode RunPorts(Session& session) {
         row.field("usbSerialNumber", orNull(d.serialNumber), orDash(d.serialNumber));
         row.field("stableName", orNull(d.stableName), orDash(d.stableName));
         addDriverColumns(d, row);
-        session.output().row("ports", row);
+        output.row("ports", row);
     }
-    return kExitDone;
 }
 
 ExitCode RunScan(Session& session) {

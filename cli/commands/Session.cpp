@@ -27,12 +27,14 @@ ExitCode ExitCodeOf(ConnectResult result) {
 int Session::run(CommandFunction command) {
     ctx_.app.language = options_.language;
     ctx_.app.projectDir = ctx_.system.projectDir();
-    TrafficLog traffic;
+    // The bundle holds the run's trace whether or not one was asked for.
+    if (!options_.traceFile.empty() || options_.command == Command::Bundle) {
+        ctx_.traffic = &traffic_;
+    }
     if (!options_.traceFile.empty()) {
-        ctx_.traffic = &traffic;
         if (options_.traceFile == "-") {
-            traffic.addListener([this, &traffic](const TrafficEntry& entry) {
-                err_ << FormatTrafficLine(entry, traffic.firstTime()) << '\n';
+            traffic_.addListener([this](const TrafficEntry& entry) {
+                err_ << FormatTrafficLine(entry, traffic_.firstTime()) << '\n';
                 err_.flush();
             });
         }
@@ -43,7 +45,7 @@ int Session::run(CommandFunction command) {
     ctx_.traffic = nullptr;
     if (!options_.traceFile.empty() && options_.traceFile != "-") {
         output_.value("trace", options_.traceFile);
-        const int written = writeFileAtomically(options_.traceFile, traffic.text());
+        const int written = writeFileAtomically(options_.traceFile, traffic_.text());
         if (written != 0) {
             note(WriteFailureText(ctx_.app.language, options_.traceFile, written));
             if (code == kExitDone) {

@@ -11,6 +11,7 @@
 #include "core/BilingualText.h"
 #include "core/Context.h"
 #include "link/Connection.h"
+#include "protocol/Traffic.h"
 
 namespace qv::cli {
 
@@ -38,6 +39,8 @@ class Session {
     [[nodiscard]] CliOperator& op() { return op_; }
     [[nodiscard]] const Options& options() const { return options_; }
     [[nodiscard]] Output& output() { return output_; }
+    // The traffic of this run: recorded with --trace and for the commands that keep it.
+    [[nodiscard]] const TrafficLog& traffic() const { return traffic_; }
 
     [[nodiscard]] const char* text(const BilingualText& t) const { return ctx_.text(t); }
 
@@ -72,6 +75,7 @@ class Session {
     Output& output_;
     std::ostream& err_;
     std::vector<std::string> notes_;
+    TrafficLog traffic_;
     std::vector<std::string> transcript_;  // what the operator was told, taken so far
 };
 

@@ -2,6 +2,8 @@
 // TCP and a pseudo-terminal, judged by the requests the sensor received, the files written,
 // stdout, stderr and the exit code.
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -991,6 +993,7 @@ TEST_F(CliRunTest, EveryJsonTheToolWritesFollowsItsSchema) {
         {pty + QStringList{"send", "--mode", "1", "--on", "700", "--off", "100", "--outs", "21"},
          0},
         {pty + QStringList{"hwinfo", "-o", dir.filePath("hw.ini")}, 0},
+        {pty + QStringList{"bundle", "-o", dir.filePath("support.zip")}, 0},
         {pty + QStringList{"provision", dir.filePath("line.ini"), "--record", record}, 0},
         {pty + QStringList{"diff", dir.filePath("line.ini")}, 0},
         {pty + QStringList{"set-baud", "9600"}, 0},
@@ -1318,6 +1321,120 @@ TEST_F(CliRunTest, AFileThatIsNoWholeTraceIsNotReplayed) {
               "quorvane-sensor-sim: " + file("edited.txt") +
                   ": line 5: the bytes are not two-digit hex numbers, one blank apart "
                   "(\"55 02 00\")\n");
+}
+
+// Every file of a zip by name, in the order stored, read with libarchive.
+std::vector<std::pair<std::string, std::string>> unzipped(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> files;
+    struct archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, path.c_str(), 16384) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+            std::string bytes;
+            char buffer[4096];
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            files.emplace_back(archive_entry_pathname(entry), bytes);
+        }
+    }
+    archive_read_free(a);
+    return files;
+}
+
+TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
+    startSensor(Link::Tcp, {"--extra", "3", "--fault-order", "194"});
+    ASSERT_FALSE(HasFatalFailure());
+    const CliRun hwInfo = run(linkArguments(Link::Tcp) << "hwinfo"
+                                                       << "-o" << dir.filePath("hw.ini"));
+    ASSERT_EQ(hwInfo.exitCode, 0) << hwInfo.err;
+    const CliRun ports = run({"ports"});
+
+    const CliRun r = run(linkArguments(Link::Tcp) << "bundle"
+                                                  << "-o" << dir.filePath("support.zip"));
+
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "File has been saved!\n" + file("support.zip") + "\n");
+    auto files = unzipped(file("support.zip"));
+    // The panel's settings file is there only where a panel ran beside the tool before.
+    std::erase_if(files, [](const auto& f) { return f.first == "PanelSettings.cfg"; });
+    std::vector<std::string> names;
+    for (const auto& f : files) {
+        names.push_back(f.first);
+    }
+    ASSERT_EQ(names,
+              (std::vector<std::string>{"README.txt", "HardwareInitialFile.ini", "traffic.txt",
+                                        "ports.txt", "versions.txt", "link.txt", "status.txt"}));
+    const std::string readmeStart =
+        "QUORVANE V1.0 support bundle\n\nFiles:\n  HardwareInitialFile.ini: the hardware info "
+        "file";
+    EXPECT_EQ(files[0].second.substr(0, readmeStart.size()), readmeStart);
+    EXPECT_NE(files[0].second.find("quorvane-sensor-sim --tcp 5000 --replay THIS.zip\n"),
+              std::string::npos);
+    EXPECT_EQ(files[1].second, read(file("hw.ini")));
+    const std::string trace = maskedTrace(files[2].second);
+    const std::string firstLine =
+        "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t"
+        "127.0.0.1:PORT\n";
+    EXPECT_EQ(trace.substr(0, firstLine.size()), firstLine);
+    EXPECT_NE(trace.find("t\tRX\tDE AD BE\t3 bytes beyond the answer\t127.0.0.1:PORT\n"),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(files[3].second, ports.out);
+    EXPECT_TRUE(std::regex_match(files[4].second,
+                                 std::regex("program = quorvane-cli 1\\.0 \\(QUORVANE V1\\.0\\)\n"
+                                            "Qt = 6\\.[0-9.]+\nkernel = .+\ndistribution = .+\n"
+                                            "time = [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z\n")))
+        << files[4].second;
+    EXPECT_EQ(files[5].second, "protocol = TCP/IP\nserver = 127.0.0.1\nport = " +
+                                   std::to_string(sensor->tcpPort()) + "\n");
+    EXPECT_EQ(files[6].second,
+              "Try to connect!\nQUORVANE V1.0\nSensor: QV-SIM\nSerial number: 4711\n");
+
+    // The bundle itself plays back: the same run against it reports the same and puts the same
+    // traffic on the wire.
+    sensor.reset();
+    startSensor(Link::Tcp, {"--replay", dir.filePath("support.zip")});
+    ASSERT_FALSE(HasFatalFailure());
+    const CliRun again = run(linkArguments(Link::Tcp) << "bundle"
+                                                      << "-o" << dir.filePath("support.zip"));
+    EXPECT_EQ(again.exitCode, r.exitCode);
+    EXPECT_EQ(again.out, r.out);
+    EXPECT_EQ(again.err, r.err);
+    const auto replayed = unzipped(file("support.zip"));
+    ASSERT_GE(replayed.size(), 3u);
+    EXPECT_EQ(replayed[1].second, files[1].second);
+    EXPECT_EQ(maskedTrace(replayed[2].second), trace);
+}
+
+TEST_F(CliRunTest, ASensorThatFailsStillGetsItsBundleWithTheTrace) {
+    startSensor(Link::Tcp, {"--silent", "--fault-order", "15"});
+    ASSERT_FALSE(HasFatalFailure());
+
+    const CliRun r = run(linkArguments(Link::Tcp) << "bundle"
+                                                  << "-o" << dir.filePath("support.zip"));
+
+    EXPECT_EQ(r.exitCode, 1);
+    auto files = unzipped(file("support.zip"));
+    std::erase_if(files, [](const auto& f) { return f.first == "PanelSettings.cfg"; });
+    std::vector<std::string> names;
+    for (const auto& f : files) {
+        names.push_back(f.first);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"README.txt", "traffic.txt", "ports.txt",
+                                               "versions.txt", "link.txt", "status.txt"}));
+    ASSERT_EQ(files.size(), 6u);
+    EXPECT_NE(files[0].second.find("Not in this bundle (nothing to tell when it was made):\n"
+                                   "  HardwareInitialFile.ini:"),
+              std::string::npos)
+        << files[0].second;
+    EXPECT_NE(maskedTrace(files[1].second)
+                  .find("t\t--\t\tReadSerialNumber: time-out after N ms\t127.0.0.1:PORT\n"),
+              std::string::npos)
+        << files[1].second;
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ const RefusalCase kRefusalCases[] = {
      {"scan", "--all", "--trace", "t"},
      "--trace belongs to the commands that talk to a sensor"},
     {"ScanOfOnePortTakesATrace", {"--serial", "1", "scan", "--trace", "t"}, ""},
+    {"BundleNeedsItsFile", {"--tcp", "h", "bundle"}, "bundle needs -o FILE.zip"},
+    {"BundleTakesATrace", {"--tcp", "h", "bundle", "-o", "b.zip", "--trace", "t"}, ""},
+    {"IdentifyRefusesAnOutputFile",
+     {"--tcp", "h", "identify", "-o", "b.zip"},
+     "-o belongs to get, hwinfo and bundle"},
     {"ScanChecksItsLinkBeforeTheRecord",
      {"--tcp", "h", "scan", "--record", "r"},
      "scan searches a serial port: give --serial N|DEVICE, or --all"},
@@ -64,6 +69,10 @@ TEST(CliOptionTable, HelpListsEachCommandAndOptionBesideItsText) {
              "\n  --tcp HOST[:PORT]     the sensor's address; PORT defaults to 5000 ([::1]:5000 "
              "for IPv6)\n",
              "\n  hwinfo -o FILE        saves the hardware info file for support\n"
+             "  bundle -o FILE.zip    saves a support bundle: the hardware info file, this run's "
+             "trace, the\n"
+             "                        serial ports, the versions and the link in one zip, which\n"
+             "                        quorvane-sensor-sim --replay plays back\n"
              "  set-baud RATE [--store]\n"
              "                        changes the sensor's serial rate and connects again at "
              "it; --store then\n",

@@ -16,7 +16,7 @@ source "$completion"
 
 # "typed line|words offered, sorted"; the cursor is at the end of the line.
 cases=(
-    "quorvane-cli |diff get hwinfo identify ports provision scan send set-baud summary"
+    "quorvane-cli |bundle diff get hwinfo identify ports provision scan send set-baud summary"
     "quorvane-cli s|scan send set-baud summary"
     "quorvane-cli --tcp h pro|provision"
     "quorvane-cli --tcp h provision line.ini --re|--record"
@@ -31,6 +31,7 @@ cases=(
     "quorvane-cli --tcp h identify --q|--quiet"
     "quorvane-cli --serial 3 scan --a|--all"
     "quorvane-cli --tr|--trace"
+    "quorvane-cli --tcp h bu|bundle"
 )
 for c in "${cases[@]}"; do
     line=${c%%|*}

@@ -1,9 +1,13 @@
 #include "Replay.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "protocol/Crc8.h"
 #include "protocol/WireContract.h"
@@ -15,6 +19,10 @@ namespace {
 // Parts of an answer recorded closer together than this came in one piece from the sensor: the
 // reader notes the header and the data of one read a few microseconds apart.
 constexpr std::int64_t kSamePieceMicros = 2000;
+
+// A support bundle is a zip with the trace under this name (files/SupportBundle.h).
+constexpr const char* kBundleTraceEntry = "traffic.txt";
+constexpr const char* kZipStart = "PK\x03\x04";
 
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -96,6 +104,53 @@ void learnSensor(RecordedSensor& sensor, const RecordedExchange& exchange) {
     }
 }
 
+// The trace a support bundle holds, or why there is none.
+struct BundledTrace {
+    std::optional<std::string> text;
+    std::string error;
+};
+
+BundledTrace traceFromBundle(const std::string& path) {
+    struct ReadFree {
+        void operator()(struct archive* a) const { archive_read_free(a); }
+    };
+    const std::unique_ptr<struct archive, ReadFree> a(archive_read_new());
+    if (!a || archive_read_support_format_zip(a.get()) != ARCHIVE_OK ||
+        archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+        const char* why = a ? archive_error_string(a.get()) : nullptr;
+        return {std::nullopt, path + ": not a zip that can be read" +
+                                  (why != nullptr ? std::string(" (") + why + ")" : "")};
+    }
+    archive_entry* entry = nullptr;
+    int status = ARCHIVE_OK;
+    while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        const char* name = archive_entry_pathname(entry);
+        if (name == nullptr || std::string(name) != kBundleTraceEntry) {
+            continue;
+        }
+        // One byte beyond the cap is enough to tell a trace that is too large.
+        std::string text(qv::kMaxTraceBytes + 1, '\0');
+        std::size_t size = 0;
+        while (size < text.size()) {
+            const la_ssize_t n = archive_read_data(a.get(), text.data() + size, text.size() - size);
+            if (n < 0) {
+                return {std::nullopt,
+                        path + ": " + kBundleTraceEntry + " cannot be read from the zip"};
+            }
+            if (n == 0) {
+                break;
+            }
+            size += static_cast<std::size_t>(n);
+        }
+        text.resize(size);
+        return {std::move(text), ""};
+    }
+    if (status != ARCHIVE_EOF) {
+        return {std::nullopt, path + ": the zip is damaged"};
+    }
+    return {std::nullopt, path + ": a zip without " + kBundleTraceEntry + "; not a support bundle"};
+}
+
 }  // namespace
 
 Recording BuildRecording(const std::vector<qv::TraceLine>& lines) {
@@ -168,6 +223,14 @@ LoadedRecording LoadRecording(const std::string& path) {
         return loaded;
     }
     text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.rfind(kZipStart, 0) == 0) {
+        BundledTrace bundled = traceFromBundle(path);
+        if (!bundled.text) {
+            loaded.error = bundled.error;
+            return loaded;
+        }
+        text = std::move(*bundled.text);
+    }
     const qv::TraceRead read = qv::ReadTrace(text);
     if (read.problem) {
         const std::string why = path + ": " + qv::TraceProblemText(*read.problem);

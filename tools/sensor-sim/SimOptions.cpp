@@ -243,18 +243,20 @@ Faults (each applies to every order unless --fault-order is given):
 Replay:
   --replay FILE       answer as a recorded sensor did: FILE is a trace written by the panel
                       (Save... in the traffic window, or the file offered beside a hardware
-                      info file) or by quorvane-cli --trace. Each request is answered as the
-                      sensor answered the same request at that point of the recording: the same
-                      header and data bytes, bytes beyond the answer, after the recorded delay
-                      and in the recorded pieces; silence where the recording timed out; a bad
-                      CRC where it had one. A request the recording left out is passed over; a
-                      request it does not hold at that point is answered as the simulator
-                      would, for the sensor of the recording: its firmware identity, name and
-                      serial number, its first parameters read and its hardware block replace
-                      --firmware, --name, --serial, --ram, --eeprom and --hw-seed. Where the
-                      server closed the connection, the replay closes it too. A new TCP client
-                      after the last recorded exchange hears the recording from its start.
-                      Every request played prints to stderr which recorded exchange answers it:
+                      info file) or by quorvane-cli --trace, or a support bundle (.zip, from
+                      the panel or quorvane-cli bundle) holding one as traffic.txt. Each
+                      request is answered as the sensor answered the same request at that
+                      point of the recording: the same header and data bytes, bytes beyond the
+                      answer, after the recorded delay and in the recorded pieces; silence
+                      where the recording timed out; a bad CRC where it had one. A request the
+                      recording left out is passed over; a request it does not hold at that
+                      point is answered as the simulator would, for the sensor of the
+                      recording: its firmware identity, name and serial number, its first
+                      parameters read and its hardware block replace --firmware, --name,
+                      --serial, --ram, --eeprom and --hw-seed. Where the server closed the
+                      connection, the replay closes it too. A new TCP client after the last
+                      recorded exchange hears the recording from its start. Every request
+                      played prints to stderr which recorded exchange answers it:
                         replay: exchange 3 of 7 (trace line 9): ReadRam: answered after 0.4 ms,
                         16 bytes in 1 piece from 0.4 ms
                       No faults can be added. A file that is not a whole trace is refused with

@@ -23,6 +23,10 @@ class System {
     [[nodiscard]] virtual std::string firstDialogDir() { return projectDir(); }
     // The local time of day, "HH:MM:SS".
     [[nodiscard]] virtual std::string timeOfDay() = 0;
+    // The platform's and the system's versions for a support bundle, a "name = value" line
+    // each ("Qt = 6.4.2", "kernel = linux 6.1.0", "distribution = Debian GNU/Linux 12"); empty
+    // where they are not known.
+    [[nodiscard]] virtual std::string versionsText() { return {}; }
 };
 
 }  // namespace qv

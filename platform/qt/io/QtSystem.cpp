@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTime>
+#include <QtGlobal>
 #include <utility>
 
 #ifndef Q_OS_WIN
@@ -114,6 +116,13 @@ std::string QtSystem::firstDialogDir() {
 
 std::string QtSystem::timeOfDay() {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
+}
+
+std::string QtSystem::versionsText() {
+    return "Qt = " + std::string(qVersion()) +
+           "\nkernel = " + QSysInfo::kernelType().toStdString() + " " +
+           QSysInfo::kernelVersion().toStdString() +
+           "\ndistribution = " + QSysInfo::prettyProductName().toStdString() + "\n";
 }
 
 bool QtSystem::fileExists(const std::string& path) {

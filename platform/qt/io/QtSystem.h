@@ -55,6 +55,8 @@ class QtSystem : public System {
     // From ChooseFirstDialogDir with the desktop's documents folder and the home folder.
     std::string firstDialogDir() override;
     std::string timeOfDay() override;
+    // From QLibraryInfo and QSysInfo.
+    std::string versionsText() override;
 
     bool installed() const { return dirs_.installed; }
 

@@ -1,0 +1,90 @@
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "cli/commands/Families.h"
+#include "core/Version.h"
+#include "files/FileCommon.h"
+#include "files/HwInfoFile.h"
+#include "files/SupportBundle.h"
+#include "link/OpenLink.h"
+
+namespace qv::cli {
+
+namespace {
+
+inline constexpr BilingualText kBundleNotMadeText{"Das Paket konnte nicht erstellt werden!",
+                                                  "The bundle could not be made!"};
+
+// A settings file larger than this is none the panel wrote; the bundle goes without it.
+constexpr std::streamsize kMaxSettingsBytes = 1024 * 1024;
+
+std::string settingsFile(const std::string& projectDir) {
+    std::ifstream in(projectDir + "/PanelSettings.cfg", std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(kMaxSettingsBytes) + 1, '\0');
+    in.read(bytes.data(), kMaxSettingsBytes + 1);
+    if (in.bad() || in.gcount() > kMaxSettingsBytes) {
+        return {};
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+ExitCode RunBundle(Session& session) {
+    const std::string& file = session.options().outputFile;
+    session.output().value("file", file);
+    Context& ctx = session.ctx();
+    // A sensor that fails the handshake is when support needs the bundle most: it is written
+    // all the same, with the trace of what failed.
+    ExitCode code = ExitCodeOf(session.connect());
+    std::optional<std::string> hwInfo;
+    if (code == kExitDone) {
+        hwInfo = ReadHwInfoFileText(ctx, UseLink(ctx));
+        if (!hwInfo) {
+            code = kExitLinkFailure;
+        }
+    }
+
+    SupportBundleContents contents;
+    contents.hwInfoFile = hwInfo.value_or("");
+    contents.trace = session.traffic().text();
+    std::ostringstream ports;
+    Output portList(OutputMode::Text, ports);
+    ListPorts(ctx, portList);
+    contents.ports = ports.str();
+    contents.versions =
+        VersionsText(std::string("quorvane-cli ") + QV_VERSION + " (" + kPanelVersion + ")",
+                     ctx.system.versionsText());
+    contents.link = LinkSettingsText(
+        session.chosenLink(static_cast<std::uint16_t>(session.options().baudIndex)));
+    contents.settings = settingsFile(ctx.app.projectDir);
+    contents.status = joined(session.op().statusLines());
+
+    const BundleWritten written = WriteSupportBundle(file, SupportBundleFiles(contents));
+    switch (written.result) {
+        case BundleWriteResult::Written:
+            session.output().line(session.text(kFileSavedText));
+            session.output().line(file);
+            return code;
+        case BundleWriteResult::ArchiveFailed:
+            session.note(session.text(kBundleNotMadeText));
+            return kExitFileFailure;
+        case BundleWriteResult::WriteFailed:
+            session.note(WriteFailureText(ctx.app.language, file, written.iniResult));
+            return kExitFileFailure;
+    }
+    return kExitFileFailure;
+}
+
+}  // namespace qv::cli

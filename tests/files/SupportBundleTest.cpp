@@ -1,0 +1,167 @@
+// The support bundle on its own: which files it holds and in what order, what README.txt says of
+// them, the link as text, and the zip written whole or not at all.
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/SupportBundle.h"
+#include "ini/IniDocument.h"
+#include "support/TempDir.h"
+
+namespace qv::test {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+Files unzipped(const std::string& path) {
+    Files files;
+    struct archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, path.c_str(), 16384) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+            std::string bytes;
+            char buffer[4096];
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            files.emplace_back(archive_entry_pathname(entry), bytes);
+        }
+    }
+    archive_read_free(a);
+    return files;
+}
+
+TEST(SupportBundle, HoldsEachPartUnderItsNameAndAReadmeFirst) {
+    SupportBundleContents contents;
+    contents.hwInfoFile = "[GENERAL INFO]\r\n";
+    contents.trace = "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId\tx:1\n";
+    contents.ports = "COM1\t/dev/ttyS0\t-\t-\t-\t-\t-\n";
+    contents.versions = "program = p\n";
+    contents.link = "protocol = TCP/IP\n";
+    contents.settings = "[CONNECTION]\r\n";
+    contents.status = "Try to connect!\n";
+    qv::testing::TempDir dir;
+    const std::string path = (dir.path() / "support.zip").string();
+
+    const BundleWritten written = WriteSupportBundle(path, SupportBundleFiles(contents));
+
+    ASSERT_EQ(written.result, BundleWriteResult::Written);
+    const Files files = unzipped(path);
+    ASSERT_EQ(files.size(), 8u);
+    EXPECT_EQ(files[0].first, "README.txt");
+    EXPECT_EQ(files[0].second,
+              "QUORVANE V1.0 support bundle\n"
+              "\n"
+              "Files:\n"
+              "  HardwareInitialFile.ini: the hardware info file, byte for byte as the program "
+              "wrote it: the firmware identity, the sensor's 512-byte hardware block and its RAM "
+              "parameters\n"
+              "  traffic.txt: every request and every part of an answer on the link since the "
+              "program started, a line an entry: time, TX/RX/--, the bytes in hex, what they "
+              "mean, the link\n"
+              "  ports.txt: the serial ports present, as \"quorvane-cli ports\" lists them\n"
+              "  versions.txt: the program's, the platform's and the system's versions, and the "
+              "time\n"
+              "  link.txt: the link settings in use\n"
+              "  PanelSettings.cfg: the panel's settings file\n"
+              "  status.txt: what the operator was told, as the status box showed it\n"
+              "\n"
+              "To play the sensor's answers back, as it gave them, to the panel or "
+              "quorvane-cli:\n"
+              "  quorvane-sensor-sim --tcp 5000 --replay THIS.zip\n"
+              "  quorvane-sensor-sim --pty /tmp/sensor --replay THIS.zip\n"
+              "and connect to 127.0.0.1:5000, or to the serial device /tmp/sensor. --strict "
+              "ends the\n"
+              "replay at the first request that differs from the recorded ones.\n");
+    const Files rest(files.begin() + 1, files.end());
+    EXPECT_EQ(
+        rest,
+        (Files{{"HardwareInitialFile.ini", "[GENERAL INFO]\r\n"},
+               {"traffic.txt", "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId\tx:1\n"},
+               {"ports.txt", "COM1\t/dev/ttyS0\t-\t-\t-\t-\t-\n"},
+               {"versions.txt", "program = p\n"},
+               {"link.txt", "protocol = TCP/IP\n"},
+               {"PanelSettings.cfg", "[CONNECTION]\r\n"},
+               {"status.txt", "Try to connect!\n"}}));
+}
+
+TEST(SupportBundle, LeavesOutWhatIsEmptyAndSaysSo) {
+    SupportBundleContents contents;
+    contents.trace = "0.1\tRX\t55\tx\ty\n";
+
+    const std::vector<BundleFile> files = SupportBundleFiles(contents);
+
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].name, "traffic.txt");
+    const std::string& readme = files[0].bytes;
+    EXPECT_NE(readme.find("Files:\n  traffic.txt: every request"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("\nNot in this bundle (nothing to tell when it was made):\n"
+                          "  HardwareInitialFile.ini: the hardware info file"),
+              std::string::npos)
+        << readme;
+}
+
+struct LinkCase {
+    const char* name;
+    LinkSettings link;
+    const char* text;
+};
+
+LinkSettings tcp(const char* server, const char* port) {
+    LinkSettings link;
+    link.protocol = LINK_TCPIP;
+    link.serverName = server;
+    link.portText = port;
+    return link;
+}
+
+LinkSettings serial(std::uint16_t port, std::uint16_t baudIndex, const char* device) {
+    LinkSettings link;
+    link.protocol = LINK_RS232;
+    link.comPort = port;
+    link.baudIndex = baudIndex;
+    link.comDevice = device;
+    return link;
+}
+
+const LinkCase kLinkCases[] = {
+    {"Tcp", tcp("192.168.0.17", "5017"), "protocol = TCP/IP\nserver = 192.168.0.17\nport = 5017\n"},
+    {"SerialByNumber", serial(33, 7, ""), "protocol = RS232\nport = COM33\nbaud rate = 921600\n"},
+    {"SerialDevice", serial(1, 0, "/dev/ttyUSB0"),
+     "protocol = RS232\nport = COM1\ndevice = /dev/ttyUSB0\nbaud rate = 9600\n"},
+    {"UnknownRateIndexAsThePanelTakesIt", serial(2, 99, ""),
+     "protocol = RS232\nport = COM2\nbaud rate = 115200\n"},
+};
+
+class SupportBundleLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(SupportBundleLink, AsText) {
+    EXPECT_EQ(LinkSettingsText(GetParam().link), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SupportBundleLink, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SupportBundle, AWriteThatFailsIsReportedAndLeavesNothing) {
+    qv::testing::TempDir dir;
+    const std::filesystem::path path = dir.path() / "gone" / "support.zip";
+    SupportBundleContents contents;
+    contents.status = "first\n";
+
+    const BundleWritten written = WriteSupportBundle(path.string(), SupportBundleFiles(contents));
+
+    EXPECT_EQ(written.result, BundleWriteResult::WriteFailed);
+    EXPECT_EQ(written.iniResult, INI_ERR_OTHER_OUTPUT);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace qv::test
