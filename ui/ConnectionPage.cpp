@@ -81,7 +81,7 @@ int CBF_ButtonGenHwInfoFile(PanelContext& ctx, int /*panel*/, int /*control*/, i
         OperationScope scope(ctx);
         SetButtonsDimmed(ctx, 1);
         if (GenerateHWInfoFile(ctx, UseLink(ctx)) == HwInfoResult::Saved) {
-            OfferTrafficBeside(ctx, ctx.app.hwInfoFilePath);
+            OfferSupportBundleBeside(ctx, ctx.app.hwInfoFilePath);
         }
         SetButtonsDimmed(ctx, 0);
     }

@@ -1,9 +1,14 @@
 #include "ui/TrafficMonitor.h"
 
 #include <cstdio>
+#include <fstream>
 
+#include "core/Version.h"
 #include "files/FileCommon.h"
+#include "files/SupportBundle.h"
 #include "ini/AtomicFile.h"
+#include "link/PortListing.h"
+#include "ui/Controls.h"
 
 namespace qv {
 
@@ -212,24 +217,61 @@ void TrafficMonitor::saveRequested() {
     }
 }
 
-void OfferTrafficBeside(PanelContext& ctx, const std::string& hwInfoPath) {
+namespace {
+
+// A file of the operator's as it is on disk, for the bundle; one larger than any the panel
+// writes, or one that cannot be read, is left out.
+std::string fileBytes(const std::string& path) {
+    constexpr std::streamsize kMaxBytes = 4 * 1024 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(kMaxBytes) + 1, '\0');
+    in.read(bytes.data(), kMaxBytes + 1);
+    if (in.bad() || in.gcount() > kMaxBytes) {
+        return {};
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+}  // namespace
+
+void OfferSupportBundleBeside(PanelContext& ctx, const std::string& hwInfoPath) {
     if (ctx.trafficMonitor == nullptr || ctx.trafficMonitor->log().empty()) {
         return;
     }
-    if (ctx.popups.confirmPopup(ctx.text(kPopupTitle), ctx.text(kSaveTrafficQuestion)) != 1) {
+    if (ctx.popups.confirmPopup(ctx.text(kPopupTitle), ctx.text(kSaveBundleQuestion)) != 1) {
         return;
     }
     std::string path = hwInfoPath;
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ini") == 0) {
         path.resize(path.size() - 4);
     }
-    path += kTrafficFileSuffix;
-    const int written = ctx.trafficMonitor->saveTo(path);
-    if (written != 0) {
-        ctx.op.showStatus(WriteFailureText(ctx.app.language, path, written) + "\n\n");
-        return;
+    path += kBundleSuffix;
+
+    SupportBundleContents contents;
+    contents.hwInfoFile = fileBytes(hwInfoPath);
+    contents.trace = ctx.trafficMonitor->log().text();
+    contents.ports = PortListingText(ctx.serial);
+    contents.versions =
+        VersionsText(std::string("quorvane-panel ") + QV_VERSION + " (" + kPanelVersion + ")",
+                     ctx.system.versionsText());
+    contents.link = LinkSettingsText(ctx.linkSettings);
+    contents.settings = fileBytes(ctx.app.settingsFilePath);
+    // What the operator saw, in the panel's language.
+    contents.status = getText(ctx, CONNP_TEXTBOX_STATUS);
+
+    const BundleWritten written = WriteSupportBundle(path, SupportBundleFiles(contents));
+    switch (written.result) {
+        case BundleWriteResult::Written:
+            ctx.op.showStatus(std::string(ctx.text(kBundleSavedText)) + path + "\n\n");
+            return;
+        case BundleWriteResult::ArchiveFailed:
+            ctx.op.showStatus(std::string(ctx.text(kBundleNotMadeText)) + "\n\n");
+            return;
+        case BundleWriteResult::WriteFailed:
+            ctx.op.showStatus(WriteFailureText(ctx.app.language, path, written.iniResult) + "\n\n");
+            return;
     }
-    ctx.op.showStatus(std::string(ctx.text(kTrafficSavedText)) + path + "\n\n");
 }
 
 }  // namespace qv

@@ -13,11 +13,14 @@
 
 namespace qv {
 
-inline constexpr const char* kTrafficFileSuffix = "-traffic.txt";
-inline constexpr BilingualText kSaveTrafficQuestion{
-    "Den Datenverkehr dieser Sitzung daneben speichern?",
-    "Save the traffic of this session beside it?"};
-inline constexpr BilingualText kTrafficSavedText{"Datenverkehr gespeichert: ", "Traffic saved: "};
+inline constexpr BilingualText kSaveBundleQuestion{
+    "Ein Support-Paket daneben speichern (Datenverkehr, Schnittstellen, Versionen, "
+    "Einstellungen)?",
+    "Save a support bundle beside it (traffic, ports, versions, settings)?"};
+inline constexpr BilingualText kBundleSavedText{"Support-Paket gespeichert: ",
+                                                "Support bundle saved: "};
+inline constexpr BilingualText kBundleNotMadeText{"Das Support-Paket konnte nicht erstellt werden!",
+                                                  "The support bundle could not be made!"};
 
 // The traffic window's logic: it keeps the record of the exchange attached to the context for
 // the whole run (so the window shows what came before it was opened), turns each entry into a
@@ -67,8 +70,10 @@ class TrafficMonitor : public TrafficViewEvents {
     std::string savePath_;
 };
 
-// After a hardware info file was saved at `hwInfoPath`: offers the session's traffic beside it
-// and saves it when the operator agrees. Does nothing without a monitor or traffic.
-void OfferTrafficBeside(PanelContext& ctx, const std::string& hwInfoPath);
+// After a hardware info file was saved at `hwInfoPath`: offers the support bundle beside it
+// (files/SupportBundle.h: that file as written, the session's traffic, the ports, the
+// versions, the link, the settings file and the status box) and saves it when the operator
+// agrees. Does nothing without a monitor or traffic.
+void OfferSupportBundleBeside(PanelContext& ctx, const std::string& hwInfoPath);
 
 }  // namespace qv

@@ -1,6 +1,5 @@
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "cli/commands/Families.h"
@@ -9,6 +8,7 @@
 #include "files/HwInfoFile.h"
 #include "files/SupportBundle.h"
 #include "link/OpenLink.h"
+#include "link/PortListing.h"
 
 namespace qv::cli {
 
@@ -59,10 +59,7 @@ ExitCode RunBundle(Session& session) {
     SupportBundleContents contents;
     contents.hwInfoFile = hwInfo.value_or("");
     contents.trace = session.traffic().text();
-    std::ostringstream ports;
-    Output portList(OutputMode::Text, ports);
-    ListPorts(ctx, portList);
-    contents.ports = ports.str();
+    contents.ports = PortListingText(ctx.serial);
     contents.versions =
         VersionsText(std::string("quorvane-cli ") + QV_VERSION + " (" + kPanelVersion + ")",
                      ctx.system.versionsText());

@@ -43,9 +43,6 @@ inline constexpr std::array<const char*, 4> kParameterJsonKeys = {"controlMode",
 // Bundle.cpp: the support bundle.
 [[nodiscard]] ExitCode RunBundle(Session& session);
 
-// The ports as RunPorts lists them, into `output`.
-void ListPorts(Context& ctx, Output& output);
-
 // Baudrate.cpp
 [[nodiscard]] ExitCode RunSetBaud(Session& session);
 

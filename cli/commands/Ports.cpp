@@ -63,14 +63,10 @@ std::optional<std::string> StableNameOfDevice(SerialPorts& ports, const std::str
 }
 
 ExitCode RunPorts(Session& session) {
-    ListPorts(session.ctx(), session.output());
-    return kExitDone;
-}
-
-void ListPorts(Context& ctx, Output& output) {
+    Context& ctx = session.ctx();
     std::vector<int> numbers;
     ctx.serial.locateCom(numbers, kMaxListedComPorts);
-    output.list("ports");
+    session.output().list("ports");
     for (const int n : numbers) {
         const SerialPortDetails d = ctx.serial.describeCom(n);
         char ids[16] = "-";
@@ -88,8 +84,9 @@ void ListPorts(Context& ctx, Output& output) {
         row.field("usbSerialNumber", orNull(d.serialNumber), orDash(d.serialNumber));
         row.field("stableName", orNull(d.stableName), orDash(d.stableName));
         addDriverColumns(d, row);
-        output.row("ports", row);
+        session.output().row("ports", row);
     }
+    return kExitDone;
 }
 
 ExitCode RunScan(Session& session) {

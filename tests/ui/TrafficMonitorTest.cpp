@@ -1,10 +1,13 @@
 // The traffic window's logic on a fake window: rows as the operator reads them, failed
 // exchanges marked, pause, clear, copy, save, the language and the place kept in the settings.
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UiFixture.h"
@@ -219,21 +222,70 @@ TEST_F(TrafficMonitorTest, AStoredPlaceOffTheScreensOpensCentredAndIsStoredSo) {
     EXPECT_EQ(view.place.height, 1050);
 }
 
-TEST_F(TrafficMonitorTest, AHardwareInfoFileOffersTheTrafficBesideIt) {
+std::vector<std::pair<std::string, std::string>> unzipped(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> files;
+    struct archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, path.c_str(), 16384) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+            std::string bytes;
+            char buffer[4096];
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+            files.emplace_back(archive_entry_pathname(entry), bytes);
+        }
+    }
+    archive_read_free(a);
+    return files;
+}
+
+TEST_F(TrafficMonitorTest, AHardwareInfoFileOffersTheSupportBundleBesideIt) {
     testing::TempDir dir;
+    ctx.app.settingsFilePath = dir.file("PanelSettings.cfg");
+    testing::writeBytes(ctx.app.settingsFilePath, "[CONNECTION]\r\nPORT = 5000\r\n");
     connectOverTcp();
     const std::string hwInfo = dir.file("HardwareInitialFile.ini");
+    testing::writeBytes(hwInfo, "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\n");
+    const std::string statusBefore = panel.statusBox();
     panel.popups.answerConfirm(1);
-    OfferTrafficBeside(ctx, hwInfo);
-    const std::string beside = dir.file("HardwareInitialFile-traffic.txt");
-    EXPECT_EQ(testing::readBytes(beside), monitor.log().text());
-    EXPECT_EQ(panel.popups.calls().back().text, "Save the traffic of this session beside it?");
-    EXPECT_NE(panel.statusBox().find("Traffic saved: " + beside), std::string::npos);
 
-    // Declined: nothing is written.
+    OfferSupportBundleBeside(ctx, hwInfo);
+
+    EXPECT_EQ(panel.popups.calls().back().text,
+              "Save a support bundle beside it (traffic, ports, versions, settings)?");
+    const std::string beside = dir.file("HardwareInitialFile-bundle.zip");
+    EXPECT_NE(panel.statusBox().find("Support bundle saved: " + beside), std::string::npos)
+        << panel.statusBox();
+    const auto files = unzipped(beside);
+    std::vector<std::string> names;
+    for (const auto& f : files) {
+        names.push_back(f.first);
+    }
+    ASSERT_EQ(names, (std::vector<std::string>{"README.txt", "HardwareInitialFile.ini",
+                                               "traffic.txt", "versions.txt", "link.txt",
+                                               "PanelSettings.cfg", "status.txt"}));
+    EXPECT_EQ(files[1].second, "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\n");
+    const std::string firstLine =
+        "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t";
+    EXPECT_EQ(files[2].second.substr(0, firstLine.size()), firstLine);
+    EXPECT_EQ(files[2].second, monitor.log().text());
+    const std::string program = "program = quorvane-panel 1.0 (QUORVANE V1.0)\n";
+    EXPECT_EQ(files[3].second.substr(0, program.size()), program);
+    EXPECT_EQ(files[4].second, "protocol = TCP/IP\nserver = sensor\nport = 5000\n");
+    EXPECT_EQ(files[5].second, "[CONNECTION]\r\nPORT = 5000\r\n");
+    EXPECT_EQ(files[6].second, statusBefore);
+
+    // Declined: nothing is written. The question is in the operator's language.
     std::filesystem::remove(beside);
+    ctx.app.language = LANGUAGE_GERMAN;
     panel.popups.answerConfirm(0);
-    OfferTrafficBeside(ctx, hwInfo);
+    OfferSupportBundleBeside(ctx, hwInfo);
+    EXPECT_EQ(panel.popups.calls().back().text,
+              "Ein Support-Paket daneben speichern (Datenverkehr, Schnittstellen, Versionen, "
+              "Einstellungen)?");
     EXPECT_FALSE(std::filesystem::exists(beside));
 }
 
