@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <array>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 // Parts of an answer recorded closer together than this came in one piece from the sensor: the
 // reader notes the header and the data of one read a few microseconds apart.
 constexpr std::int64_t kSamePieceMicros = 2000;
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 // A support bundle is a zip with the trace under this name (files/SupportBundle.h).
 constexpr const char* kBundleTraceEntry = "traffic.txt";
@@ -128,11 +130,12 @@ BundledTrace traceFromBundle(const std::string& path) {
         if (name == nullptr || std::string(name) != kBundleTraceEntry) {
             continue;
         }
-        // One byte beyond the cap is enough to tell a trace that is too large.
-        std::string text(qv::kMaxTraceBytes + 1, '\0');
-        std::size_t size = 0;
-        while (size < text.size()) {
-            const la_ssize_t n = archive_read_data(a.get(), text.data() + size, text.size() - size);
+        // One byte beyond the cap is enough to tell a trace that is too large; memory grows
+        // with what the entry holds, not with the cap.
+        std::string text;
+        std::array<char, kReadChunk> chunk{};
+        while (text.size() <= qv::kMaxTraceBytes) {
+            const la_ssize_t n = archive_read_data(a.get(), chunk.data(), chunk.size());
             if (n < 0) {
                 return {std::nullopt,
                         path + ": " + kBundleTraceEntry + " cannot be read from the zip"};
@@ -140,9 +143,8 @@ BundledTrace traceFromBundle(const std::string& path) {
             if (n == 0) {
                 break;
             }
-            size += static_cast<std::size_t>(n);
+            text.append(chunk.data(), static_cast<std::size_t>(n));
         }
-        text.resize(size);
         return {std::move(text), ""};
     }
     if (status != ARCHIVE_EOF) {
@@ -214,15 +216,18 @@ LoadedRecording LoadRecording(const std::string& path) {
         loaded.error = path + ": cannot be opened";
         return loaded;
     }
-    // One byte beyond the cap is enough to tell a file that is too large.
+    // One byte beyond the cap is enough to tell a file that is too large; memory grows with
+    // what the file holds, not with the cap.
     std::string text;
-    text.resize(qv::kMaxTraceBytes + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    std::array<char, kReadChunk> chunk{};
+    while (text.size() <= qv::kMaxTraceBytes && file) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+    }
     if (file.bad()) {
         loaded.error = path + ": cannot be read";
         return loaded;
     }
-    text.resize(static_cast<std::size_t>(file.gcount()));
     if (text.rfind(kZipStart, 0) == 0) {
         BundledTrace bundled = traceFromBundle(path);
         if (!bundled.text) {
