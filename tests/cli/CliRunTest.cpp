@@ -2,8 +2,6 @@
 // TCP and a pseudo-terminal, judged by the requests the sensor received, the files written,
 // stdout, stderr and the exit code.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "launcher/SimulatedSensor.h"
+#include "support/Unzipped.h"
 
 namespace {
 
@@ -1323,27 +1322,6 @@ TEST_F(CliRunTest, AFileThatIsNoWholeTraceIsNotReplayed) {
                   "(\"55 02 00\")\n");
 }
 
-// Every file of a zip by name, in the order stored, read with libarchive.
-std::vector<std::pair<std::string, std::string>> unzipped(const std::string& path) {
-    std::vector<std::pair<std::string, std::string>> files;
-    struct archive* a = archive_read_new();
-    archive_read_support_format_zip(a);
-    if (archive_read_open_filename(a, path.c_str(), 16384) == ARCHIVE_OK) {
-        archive_entry* entry = nullptr;
-        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-            std::string bytes;
-            char buffer[4096];
-            la_ssize_t n = 0;
-            while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-            files.emplace_back(archive_entry_pathname(entry), bytes);
-        }
-    }
-    archive_read_free(a);
-    return files;
-}
-
 TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     startSensor(Link::Tcp, {"--extra", "3", "--fault-order", "194"});
     ASSERT_FALSE(HasFatalFailure());
@@ -1358,7 +1336,7 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "File has been saved!\n" + file("support.zip") + "\n");
-    auto files = unzipped(file("support.zip"));
+    auto files = test::Unzipped(file("support.zip"));
     // The panel's settings file is there only where a panel ran beside the tool before.
     std::erase_if(files, [](const auto& f) { return f.first == "PanelSettings.cfg"; });
     std::vector<std::string> names;
@@ -1404,7 +1382,7 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     EXPECT_EQ(again.exitCode, r.exitCode);
     EXPECT_EQ(again.out, r.out);
     EXPECT_EQ(again.err, r.err);
-    const auto replayed = unzipped(file("support.zip"));
+    const auto replayed = test::Unzipped(file("support.zip"));
     ASSERT_GE(replayed.size(), 3u);
     EXPECT_EQ(replayed[1].second, files[1].second);
     EXPECT_EQ(maskedTrace(replayed[2].second), trace);
@@ -1418,7 +1396,7 @@ TEST_F(CliRunTest, ASensorThatFailsStillGetsItsBundleWithTheTrace) {
                                                   << "-o" << dir.filePath("support.zip"));
 
     EXPECT_EQ(r.exitCode, 1);
-    auto files = unzipped(file("support.zip"));
+    auto files = test::Unzipped(file("support.zip"));
     std::erase_if(files, [](const auto& f) { return f.first == "PanelSettings.cfg"; });
     std::vector<std::string> names;
     for (const auto& f : files) {

@@ -1,8 +1,6 @@
 // The support bundle on its own: which files it holds and in what order, what README.txt says of
 // them, the link as text, and the zip written whole or not at all.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,31 +11,10 @@
 #include "files/SupportBundle.h"
 #include "ini/IniDocument.h"
 #include "support/TempDir.h"
+#include "support/Unzipped.h"
 
 namespace qv::test {
 namespace {
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-Files unzipped(const std::string& path) {
-    Files files;
-    struct archive* a = archive_read_new();
-    archive_read_support_format_zip(a);
-    if (archive_read_open_filename(a, path.c_str(), 16384) == ARCHIVE_OK) {
-        archive_entry* entry = nullptr;
-        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-            std::string bytes;
-            char buffer[4096];
-            la_ssize_t n = 0;
-            while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-            files.emplace_back(archive_entry_pathname(entry), bytes);
-        }
-    }
-    archive_read_free(a);
-    return files;
-}
 
 TEST(SupportBundle, HoldsEachPartUnderItsNameAndAReadmeFirst) {
     SupportBundleContents contents;
@@ -54,7 +31,7 @@ TEST(SupportBundle, HoldsEachPartUnderItsNameAndAReadmeFirst) {
     const BundleWritten written = WriteSupportBundle(path, SupportBundleFiles(contents));
 
     ASSERT_EQ(written.result, BundleWriteResult::Written);
-    const Files files = unzipped(path);
+    const ZipFiles files = Unzipped(path);
     ASSERT_EQ(files.size(), 8u);
     EXPECT_EQ(files[0].first, "README.txt");
     EXPECT_EQ(files[0].second,
@@ -81,16 +58,16 @@ TEST(SupportBundle, HoldsEachPartUnderItsNameAndAReadmeFirst) {
               "and connect to 127.0.0.1:5000, or to the serial device /tmp/sensor. --strict "
               "ends the\n"
               "replay at the first request that differs from the recorded ones.\n");
-    const Files rest(files.begin() + 1, files.end());
+    const ZipFiles rest(files.begin() + 1, files.end());
     EXPECT_EQ(
         rest,
-        (Files{{"HardwareInitialFile.ini", "[GENERAL INFO]\r\n"},
-               {"traffic.txt", "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId\tx:1\n"},
-               {"ports.txt", "COM1\t/dev/ttyS0\t-\t-\t-\t-\t-\n"},
-               {"versions.txt", "program = p\n"},
-               {"link.txt", "protocol = TCP/IP\n"},
-               {"PanelSettings.cfg", "[CONNECTION]\r\n"},
-               {"status.txt", "Try to connect!\n"}}));
+        (ZipFiles{{"HardwareInitialFile.ini", "[GENERAL INFO]\r\n"},
+                  {"traffic.txt", "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId\tx:1\n"},
+                  {"ports.txt", "COM1\t/dev/ttyS0\t-\t-\t-\t-\t-\n"},
+                  {"versions.txt", "program = p\n"},
+                  {"link.txt", "protocol = TCP/IP\n"},
+                  {"PanelSettings.cfg", "[CONNECTION]\r\n"},
+                  {"status.txt", "Try to connect!\n"}}));
 }
 
 TEST(SupportBundle, LeavesOutWhatIsEmptyAndSaysSo) {

@@ -1,8 +1,6 @@
 // The traffic window's logic on a fake window: rows as the operator reads them, failed
 // exchanges marked, pause, clear, copy, save, the language and the place kept in the settings.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "parameters/Transfer.h"
 #include "protocol/WireContract.h"
 #include "support/TempDir.h"
+#include "support/Unzipped.h"
 #include "ui/ConnectionPage.h"
 #include "ui/SettingsControls.h"
 #include "ui/TrafficMonitor.h"
@@ -222,26 +221,6 @@ TEST_F(TrafficMonitorTest, AStoredPlaceOffTheScreensOpensCentredAndIsStoredSo) {
     EXPECT_EQ(view.place.height, 1050);
 }
 
-std::vector<std::pair<std::string, std::string>> unzipped(const std::string& path) {
-    std::vector<std::pair<std::string, std::string>> files;
-    struct archive* a = archive_read_new();
-    archive_read_support_format_zip(a);
-    if (archive_read_open_filename(a, path.c_str(), 16384) == ARCHIVE_OK) {
-        archive_entry* entry = nullptr;
-        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-            std::string bytes;
-            char buffer[4096];
-            la_ssize_t n = 0;
-            while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-            files.emplace_back(archive_entry_pathname(entry), bytes);
-        }
-    }
-    archive_read_free(a);
-    return files;
-}
-
 TEST_F(TrafficMonitorTest, AHardwareInfoFileOffersTheSupportBundleBesideIt) {
     testing::TempDir dir;
     ctx.app.settingsFilePath = dir.file("PanelSettings.cfg");
@@ -259,7 +238,7 @@ TEST_F(TrafficMonitorTest, AHardwareInfoFileOffersTheSupportBundleBesideIt) {
     const std::string beside = dir.file("HardwareInitialFile-bundle.zip");
     EXPECT_NE(panel.statusBox().find("Support bundle saved: " + beside), std::string::npos)
         << panel.statusBox();
-    const auto files = unzipped(beside);
+    const auto files = test::Unzipped(beside);
     std::vector<std::string> names;
     for (const auto& f : files) {
         names.push_back(f.first);
