@@ -156,8 +156,8 @@ void TakeFromCompare(PanelContext& ctx, int row, int column) {
         SetFieldValue(page, field, FieldValue(*from, field));
     }
     ctx.parameterSet = page;
+    // Showing the set on the page shows the table too.
     ShowParameterSet(ctx);
-    ShowCompare(ctx);
 }
 
 int CBF_TableCompare(PanelContext& ctx, int /*panel*/, int /*control*/, int event, int row,
