@@ -1,5 +1,6 @@
 // The pcapng writer against the bytes of a file written out by hand, block by block, as the
-// pcapng format and Wireshark's exported-PDU tags lay them out.
+// pcapng format and Wireshark's exported-PDU tags lay them out; the reader on that file and on
+// files this program did not write.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,11 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "protocol/Pcapng.h"
+#include "protocol/PcapngReader.h"
 #include "protocol/WireContract.h"
 
 namespace qv::test {
@@ -150,6 +153,111 @@ TEST(PcapngTest, APathEndingInPcapngNamesAPcapngFile) {
     };
     for (const auto& [path, pcapng] : kCases) {
         EXPECT_EQ(IsPcapngPath(path), pcapng) << path;
+    }
+}
+
+TEST(PcapngReaderTest, ReadsBackThePacketsTheWriterWrote) {
+    const std::string file(kTwoLinksFile.begin(), kTwoLinksFile.end());
+
+    const PcapngRead read = ReadPcapng(file);
+
+    EXPECT_FALSE(read.problem);
+    EXPECT_EQ(read.application, "quorvane-cli 1.0");
+    ASSERT_EQ(read.packets.size(), 4u);
+    const PcapngPacket& answer = read.packets[1];
+    EXPECT_EQ(answer.number, 2u);
+    EXPECT_EQ(answer.micros, 400);
+    EXPECT_FALSE(answer.sent);
+    EXPECT_EQ(answer.link, "127.0.0.1:5000");
+    EXPECT_EQ(answer.bytes, (Bytes{0x55, 0x02, 0x00, 0x00, 0x08, 0x00, 0x7A, 0xCB, 0x00, 0x00, 0xF4,
+                                   0x01, 0x01, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(read.packets[0].sent);
+    EXPECT_EQ(read.packets[2].comments, std::vector<std::string>{"ReadRam: answered after 0.4 ms"});
+    EXPECT_EQ(read.packets[3].micros, 500000);
+    EXPECT_EQ(read.packets[3].link, "/dev/ttyUSB0 115200");
+}
+
+TEST(PcapngReaderTest, GivesTheReplayTheLinesOfATrace) {
+    const std::string file(kTwoLinksFile.begin(), kTwoLinksFile.end());
+
+    const std::vector<TraceLine> lines = TraceLinesOfPackets(ReadPcapng(file).packets);
+
+    // line, micros, direction, meaning
+    const std::tuple<std::size_t, std::int64_t, TraceDirection, std::string> kExpected[] = {
+        {1, 0, TraceDirection::Sent, ""},
+        {2, 400, TraceDirection::Received, ""},
+        {3, 435, TraceDirection::Received, ""},
+        {3, 435, TraceDirection::Note, "ReadRam: answered after 0.4 ms"},
+        {4, 500000, TraceDirection::Received, "stray bytes, outside any exchange"},
+    };
+    ASSERT_EQ(lines.size(), std::size(kExpected));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [line, micros, direction, meaning] = kExpected[i];
+        EXPECT_EQ(lines[i].line, line) << i;
+        EXPECT_EQ(lines[i].micros, micros) << i;
+        EXPECT_EQ(lines[i].direction, direction) << i;
+        EXPECT_EQ(lines[i].meaning, meaning) << i;
+    }
+    EXPECT_EQ(lines[2].bytes, (Bytes{0xDE, 0xAD, 0xBE}));
+    EXPECT_TRUE(lines[3].bytes.empty());
+}
+
+// The file of two links with bytes changed at `at`, or cut to `cutTo` bytes.
+struct ReaderFaultCase {
+    const char* name;
+    std::size_t cutTo;  // 0: whole
+    std::vector<std::pair<std::size_t, std::uint8_t>> changes;
+    const char* text;
+};
+
+const ReaderFaultCase kReaderFaults[] = {
+    {"NoPcapngAtAll", 0, {{0, 0x30}}, "not a pcapng file (no section header block at its start)"},
+    {"BigEndian",
+     0,
+     {{8, 0x1A}, {9, 0x2B}, {10, 0x3C}, {11, 0x4D}},
+     "a big-endian pcapng section; this program writes little-endian, so another program wrote "
+     "it"},
+    // "quorvane-cli 1.0" made "Quorvane-cli 1.0"
+    {"AnotherProgram",
+     0,
+     {{64, 'Q'}},
+     "written by \"Quorvane-cli 1.0\", not by quorvane-panel or quorvane-cli; only their "
+     "recordings are played"},
+    {"AnotherLinkType",
+     0,
+     {{96, 0x01}},
+     "at byte 88: an interface of link type 1, not 252 (exported PDUs) as this program writes"},
+    // The dissector name of the first packet: "quorvanx".
+    {"AnotherDissector",
+     0,
+     {{228, 'x'}},
+     "packet 1 (at byte 196): not a frame of the sensor (no exported-PDU tags naming "
+     "\"quorvane\" and a direction)"},
+    {"CutInTheThirdPacket",
+     420,
+     {},
+     "packet 3 (at byte 356): the file is cut short: the block runs past its end"},
+    {"TheTwoLengthsDiffer",
+     0,
+     {{268, 0x00}},
+     "at byte 196: a damaged block (the block's two lengths differ)"},
+    {"OnlyTheSection", 88, {}, "no packet in it"},
+};
+
+TEST(PcapngReaderTest, RefusesWhatThisProgramDidNotWriteAndSaysWhy) {
+    for (const ReaderFaultCase& c : kReaderFaults) {
+        std::string file(kTwoLinksFile.begin(), kTwoLinksFile.end());
+        if (c.cutTo != 0) {
+            file.resize(c.cutTo);
+        }
+        for (const auto& [at, byte] : c.changes) {
+            file[at] = static_cast<char>(byte);
+        }
+
+        const PcapngRead read = ReadPcapng(file);
+
+        ASSERT_TRUE(read.problem) << c.name;
+        EXPECT_EQ(PcapngProblemText(*read.problem), c.text) << c.name;
     }
 }
 
