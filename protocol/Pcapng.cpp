@@ -1,6 +1,7 @@
 #include "protocol/Pcapng.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -219,6 +220,11 @@ std::string PcapngFile(const std::deque<TrafficEntry>& entries, const PcapngSect
         block(out, kEnhancedPacketBlock, packetBlockBody(p));
     }
     return out;
+}
+
+PcapngClock PcapngClockNow(double monotonic) {
+    const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+    return {monotonic, std::chrono::duration_cast<std::chrono::microseconds>(since1970).count()};
 }
 
 bool IsPcapngPath(const std::string& path) {

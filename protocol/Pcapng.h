@@ -50,6 +50,9 @@ struct PcapngClock {
     std::int64_t unixMicros = 0;
 };
 
+// `monotonic` (a reading of the platform's clock taken now) and the wall clock now.
+[[nodiscard]] PcapngClock PcapngClockNow(double monotonic);
+
 // The whole file's bytes, little-endian, with microsecond time stamps.
 [[nodiscard]] std::string PcapngFile(const std::deque<TrafficEntry>& entries,
                                      const PcapngSection& section, const PcapngClock& clock);
