@@ -347,6 +347,9 @@ function quorvane.dissector(tvb, pinfo, tree)
     end
     pinfo.cols.protocol = "QUORVANE"
     local sent = pinfo.p2p_dir == 0
+    -- The packets carry no addresses; the columns show which way each went.
+    pinfo.cols.src = sent and "PC" or "sensor"
+    pinfo.cols.dst = sent and "sensor" or "PC"
     local frame = learn(tvb, pinfo, sent)
     local subtree = tree:add(quorvane, tvb(), "QUORVANE V1.0, " ..
         (sent and "request" or (frame.kind == "answer" and "answer" or "bytes beyond an answer")))

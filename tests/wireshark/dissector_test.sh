@@ -24,9 +24,9 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 failures=0
 
-# The fields compared: direction, the header, the CRC verdicts, the decoded payload, the pairing,
+# The fields compared: the direction (the frame's, and the columns'), the header, the CRC verdicts, the decoded payload, the pairing,
 # the Info column and the expert messages. Times vary from run to run and stay out.
-fields=(frame.number frame.p2p_dir quorvane.start quorvane.order quorvane.parameter
+fields=(frame.number frame.p2p_dir _ws.col.Source _ws.col.Destination quorvane.start quorvane.order quorvane.parameter
         quorvane.length quorvane.header_crc_ok quorvane.data_crc_ok quorvane.control_mode
         quorvane.on_time quorvane.off_time quorvane.outs quorvane.text quorvane.response_in
         quorvane.request_in _ws.col.Info _ws.expert.message)
@@ -37,79 +37,79 @@ fields=(frame.number frame.p2p_dir quorvane.start quorvane.order quorvane.parame
 # found waiting were never read: those rows differ from TCP's.
 declare -A expected
 expected[good-tcp]=$(cat <<'ROWS'
-1|0|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
-2|1|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
-3|0|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
-4|1|0x55|15|4711|6|1|1|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=ok → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: answered after N ms
-5|0|0x55|2|0|0|1|||||||6||ReadRam parameter=0 length=0 crc=ok|
-6|1|0x55|2|0|8|1|1|0|500|1|0x0000|||5|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|ReadRam: answered after N ms
-7|0|0x55|2|0|0|1|||||||8||ReadRam parameter=0 length=0 crc=ok|
-8|1|0x55|2|0|8|1|1|0|500|1|0x0000|||7|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|ReadRam: answered after N ms
+1|0|PC|sensor|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
+2|1|sensor|PC|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
+3|0|PC|sensor|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
+4|1|sensor|PC|0x55|15|4711|6|1|1|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=ok → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: answered after N ms
+5|0|PC|sensor|0x55|2|0|0|1|||||||6||ReadRam parameter=0 length=0 crc=ok|
+6|1|sensor|PC|0x55|2|0|8|1|1|0|500|1|0x0000|||5|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|ReadRam: answered after N ms
+7|0|PC|sensor|0x55|2|0|0|1|||||||8||ReadRam parameter=0 length=0 crc=ok|
+8|1|sensor|PC|0x55|2|0|8|1|1|0|500|1|0x0000|||7|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|ReadRam: answered after N ms
 ROWS
 )
 expected[good-pty]=${expected[good-tcp]}
 expected[bad-header-crc-tcp]=$(cat <<'ROWS'
-1|0|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
-2|1|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
-3|0|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
-4|1|0x55|15|4711|6|0||||||||3|header crc=bad|Bad header CRC: 0xF4, 0x0B expected
-5|1|||||||||||||3|6 bytes beyond the answer|ReadSerialNumber: header invalid after N ms,6 bytes beyond an answer
+1|0|PC|sensor|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
+2|1|sensor|PC|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
+3|0|PC|sensor|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
+4|1|sensor|PC|0x55|15|4711|6|0||||||||3|header crc=bad|Bad header CRC: 0xF4, 0x0B expected
+5|1|sensor|PC|||||||||||||3|6 bytes beyond the answer|ReadSerialNumber: header invalid after N ms,6 bytes beyond an answer
 ROWS
 )
 expected[bad-header-crc-pty]=$(cat <<'ROWS'
-1|0|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
-2|1|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
-3|0|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
-4|1|0x55|15|4711|6|0||||||||3|header crc=bad|ReadSerialNumber: header invalid after N ms,Bad header CRC: 0xF4, 0x0B expected
+1|0|PC|sensor|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
+2|1|sensor|PC|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
+3|0|PC|sensor|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
+4|1|sensor|PC|0x55|15|4711|6|0||||||||3|header crc=bad|ReadSerialNumber: header invalid after N ms,Bad header CRC: 0xF4, 0x0B expected
 ROWS
 )
 expected[bad-data-crc-tcp]=$(cat <<'ROWS'
-1|0|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
-2|1|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
-3|0|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
-4|1|0x55|15|4711|6|1|0|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=bad → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: data invalid after N ms,Bad data CRC: 0x9C, 0x63 expected
+1|0|PC|sensor|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
+2|1|sensor|PC|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
+3|0|PC|sensor|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
+4|1|sensor|PC|0x55|15|4711|6|1|0|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=bad → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: data invalid after N ms,Bad data CRC: 0x9C, 0x63 expected
 ROWS
 )
 expected[bad-data-crc-pty]=${expected[bad-data-crc-tcp]}
 expected[error-reply-tcp]=$(cat <<'ROWS'
-1|0|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
-2|1|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
-3|0|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
-4|1|0x55|15|4711|6|1|1|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=ok → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: answered after N ms
-5|0|0x55|2|0|0|1|||||||6||ReadRam parameter=0 length=0 crc=ok|
-6|1|0x55|0|1|0|1||||||||5|error reply 1 (unknown order)|ReadRam: error reply 1 after N ms,Error reply 1: unknown order
+1|0|PC|sensor|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
+2|1|sensor|PC|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
+3|0|PC|sensor|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
+4|1|sensor|PC|0x55|15|4711|6|1|1|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=ok → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: answered after N ms
+5|0|PC|sensor|0x55|2|0|0|1|||||||6||ReadRam parameter=0 length=0 crc=ok|
+6|1|sensor|PC|0x55|0|1|0|1||||||||5|error reply 1 (unknown order)|ReadRam: error reply 1 after N ms,Error reply 1: unknown order
 ROWS
 )
 expected[error-reply-pty]=${expected[error-reply-tcp]}
 expected[cut-answer-tcp]=$(cat <<'ROWS'
-1|0|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
-2|1|0x55|7|0|15|1||||||||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, incomplete data (2 of 15 bytes)|ReadFirmwareId: data time-out after N ms,Cut answer: 2 of 15 data bytes
+1|0|PC|sensor|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
+2|1|sensor|PC|0x55|7|0|15|1||||||||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, incomplete data (2 of 15 bytes)|ReadFirmwareId: data time-out after N ms,Cut answer: 2 of 15 data bytes
 ROWS
 )
 expected[cut-answer-pty]=${expected[cut-answer-tcp]}
 expected[bytes-beyond-tcp]=$(cat <<'ROWS'
-1|0|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
-2|1|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
-3|0|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
-4|1|0x55|15|4711|6|1|1|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=ok → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: answered after N ms
-5|0|0x55|2|0|0|1|||||||6||ReadRam parameter=0 length=0 crc=ok|
-6|1|0x55|2|0|8|1|1|0|500|1|0x0000|||5|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|
-7|1|||||||||||||5|3 bytes beyond the answer|ReadRam: answered after N ms,3 bytes beyond an answer
-8|0|0x55|2|0|0|1|||||||9||ReadRam parameter=0 length=0 crc=ok|
-9|1|0x55|2|0|8|1|1|0|500|1|0x0000|||8|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|
-10|1|||||||||||||8|3 bytes beyond the answer|ReadRam: answered after N ms,3 bytes beyond an answer
+1|0|PC|sensor|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
+2|1|sensor|PC|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
+3|0|PC|sensor|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
+4|1|sensor|PC|0x55|15|4711|6|1|1|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=ok → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: answered after N ms
+5|0|PC|sensor|0x55|2|0|0|1|||||||6||ReadRam parameter=0 length=0 crc=ok|
+6|1|sensor|PC|0x55|2|0|8|1|1|0|500|1|0x0000|||5|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|
+7|1|sensor|PC|||||||||||||5|3 bytes beyond the answer|ReadRam: answered after N ms,3 bytes beyond an answer
+8|0|PC|sensor|0x55|2|0|0|1|||||||9||ReadRam parameter=0 length=0 crc=ok|
+9|1|sensor|PC|0x55|2|0|8|1|1|0|500|1|0x0000|||8|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|
+10|1|sensor|PC|||||||||||||8|3 bytes beyond the answer|ReadRam: answered after N ms,3 bytes beyond an answer
 ROWS
 )
 expected[bytes-beyond-pty]=$(cat <<'ROWS'
-1|0|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
-2|1|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
-3|0|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
-4|1|0x55|15|4711|6|1|1|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=ok → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: answered after N ms
-5|0|0x55|2|0|0|1|||||||6||ReadRam parameter=0 length=0 crc=ok|
-6|1|0x55|2|0|8|1|1|0|500|1|0x0000|||5|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|ReadRam: answered after N ms
-7|1|||||||||||||5|3 bytes beyond the answer|stray bytes, left from an earlier answer,3 bytes beyond an answer
-8|0|0x55|2|0|0|1|||||||9||ReadRam parameter=0 length=0 crc=ok|
-9|1|0x55|2|0|8|1|1|0|500|1|0x0000|||8|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|ReadRam: answered after N ms
+1|0|PC|sensor|0x55|7|0|0|1|||||||2||ReadFirmwareId parameter=0 length=0 crc=ok|
+2|1|sensor|PC|0x55|7|0|15|1|1|||||QUORVANE V1.0.0||1|ReadFirmwareId reply parameter=0 length=15 crc=ok, data crc=ok → "QUORVANE V1.0.0"|ReadFirmwareId: answered after N ms
+3|0|PC|sensor|0x55|15|0|0|1|||||||4||ReadSerialNumber parameter=0 length=0 crc=ok|
+4|1|sensor|PC|0x55|15|4711|6|1|1|||||QV-SIM||3|ReadSerialNumber reply parameter=4711 length=6 crc=ok, data crc=ok → SERIAL NUMBER 4711, NAME "QV-SIM"|ReadSerialNumber: answered after N ms
+5|0|PC|sensor|0x55|2|0|0|1|||||||6||ReadRam parameter=0 length=0 crc=ok|
+6|1|sensor|PC|0x55|2|0|8|1|1|0|500|1|0x0000|||5|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|ReadRam: answered after N ms
+7|1|sensor|PC|||||||||||||5|3 bytes beyond the answer|stray bytes, left from an earlier answer,3 bytes beyond an answer
+8|0|PC|sensor|0x55|2|0|0|1|||||||9||ReadRam parameter=0 length=0 crc=ok|
+9|1|sensor|PC|0x55|2|0|8|1|1|0|500|1|0x0000|||8|ReadRam reply parameter=0 length=8 crc=ok, data crc=ok → CONTROL MODE 0 (STATIC), ON TIME 500 ms, OFF TIME 1 ms, OUTS none|ReadRam: answered after N ms
 ROWS
 )
 
