@@ -56,7 +56,8 @@ constexpr std::array<OptionRow, 24> kOptionRows = {{
      .term = "--trace FILE",
      .help = "every frame to and from the sensor, timestamped and decoded, a line\n"
              "each (tab-separated: time, TX/RX/--, hex bytes, meaning, link); - for\n"
-             "stderr as it happens, a FILE is written whole when the command ends",
+             "stderr as it happens, a FILE is written whole when the command ends;\n"
+             "a FILE ending in .pcapng is a capture for Wireshark and tshark",
      .refusal = "--trace belongs to the commands that talk to a sensor"},
     {.option = Opt::Help,
      .names = "-h,--help",

@@ -29,6 +29,9 @@ constexpr Described kDescriptions[] = {
     {kBundleTraceName,
      "every request and every part of an answer on the link since the program started, a line "
      "an entry: time, TX/RX/--, the bytes in hex, what they mean, the link"},
+    {kBundlePcapngName,
+     "the same traffic as a capture for Wireshark and tshark, a packet a frame, decoded by the "
+     "quorvane dissector that the package installs"},
     {kBundlePortsName, "the serial ports present, as \"quorvane-cli ports\" lists them"},
     {kBundleVersionsName, "the program's, the platform's and the system's versions, and the time"},
     {kBundleLinkName, "the link settings in use"},
@@ -37,8 +40,8 @@ constexpr Described kDescriptions[] = {
 };
 
 std::string readme(const SupportBundleContents& c) {
-    const std::string* texts[] = {&c.hwInfoFile, &c.trace,    &c.ports, &c.versions,
-                                  &c.link,       &c.settings, &c.status};
+    const std::string* texts[] = {&c.hwInfoFile, &c.trace, &c.pcapng,   &c.ports,
+                                  &c.versions,   &c.link,  &c.settings, &c.status};
     std::string text = std::string(kPanelVersion) +
                        " support bundle\n"
                        "\n"
@@ -115,9 +118,9 @@ std::vector<BundleFile> SupportBundleFiles(const SupportBundleContents& contents
     std::vector<BundleFile> files{{kBundleReadmeName, readme(contents)}};
     const std::pair<const char*, const std::string*> parts[] = {
         {kBundleHwInfoName, &contents.hwInfoFile}, {kBundleTraceName, &contents.trace},
-        {kBundlePortsName, &contents.ports},       {kBundleVersionsName, &contents.versions},
-        {kBundleLinkName, &contents.link},         {kBundleSettingsName, &contents.settings},
-        {kBundleStatusName, &contents.status},
+        {kBundlePcapngName, &contents.pcapng},     {kBundlePortsName, &contents.ports},
+        {kBundleVersionsName, &contents.versions}, {kBundleLinkName, &contents.link},
+        {kBundleSettingsName, &contents.settings}, {kBundleStatusName, &contents.status},
     };
     for (const auto& [name, text] : parts) {
         if (!text->empty()) {

@@ -15,6 +15,7 @@ namespace qv {
 
 inline constexpr const char* kBundleHwInfoName = "HardwareInitialFile.ini";
 inline constexpr const char* kBundleTraceName = "traffic.txt";
+inline constexpr const char* kBundlePcapngName = "traffic.pcapng";
 inline constexpr const char* kBundlePortsName = "ports.txt";
 inline constexpr const char* kBundleVersionsName = "versions.txt";
 inline constexpr const char* kBundleLinkName = "link.txt";
@@ -27,6 +28,7 @@ inline constexpr const char* kBundleSuffix = "-bundle.zip";
 struct SupportBundleContents {
     std::string hwInfoFile;  // the hardware info file's bytes
     std::string trace;       // the traffic in the trace format
+    std::string pcapng;      // the same traffic as a pcapng capture (protocol/Pcapng.h)
     std::string ports;       // the serial ports, as quorvane-cli ports lists them
     std::string versions;    // program, platform, kernel, distribution and the time
     std::string link;        // the link settings in use

@@ -6,7 +6,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-t
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           libx11-dev dpkg-dev file lintian libcli11-dev nlohmann-json3-dev jq
-          bash-completion python3-jsonschema libarchive-dev)
+          bash-completion python3-jsonschema libarchive-dev tshark)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include "files/SupportBundle.h"
 #include "ini/AtomicFile.h"
 #include "link/PortListing.h"
+#include "protocol/Pcapng.h"
 #include "ui/Controls.h"
 
 namespace qv {
@@ -24,7 +25,11 @@ constexpr BilingualText kResume{"Fortsetzen", "Resume"};
 constexpr BilingualText kClear{"Leeren", "Clear"};
 constexpr BilingualText kCopy{"Kopieren", "Copy"};
 constexpr BilingualText kSave{"Speichern…", "Save…"};
-constexpr const char* kDefaultTrafficFile = "traffic.txt";
+// Wireshark's capture first: it is what a protocol engineer opens; the text trace second.
+constexpr const char* kDefaultTrafficFile = "traffic.pcapng";
+constexpr BilingualText kPcapngFileType{"Wireshark-Mitschnitt (*.pcapng)",
+                                        "Wireshark capture (*.pcapng)"};
+constexpr BilingualText kTextFileType{"Text-Mitschnitt (*.txt)", "Text trace (*.txt)"};
 
 std::string secondsText(double seconds) {
     char text[40];
@@ -110,7 +115,13 @@ void TrafficMonitor::restoreGeometry(const WindowGeometry& geometry) {
 }
 
 int TrafficMonitor::saveTo(const std::string& path) const {
-    return writeFileAtomically(path, log_.text());
+    return writeFileAtomically(path, IsPcapngPath(path) ? pcapng() : log_.text());
+}
+
+std::string TrafficMonitor::pcapng() const {
+    const PcapngSection section{std::string("quorvane-panel ") + QV_VERSION, ctx_.system.osText(),
+                                ctx_.system.machineText()};
+    return PcapngFile(log_.entries(), section, PcapngClockNow(ctx_.clock.timer()));
 }
 
 void TrafficMonitor::show(const TrafficEntry& entry) {
@@ -203,7 +214,8 @@ void TrafficMonitor::saveRequested() {
     FileSelectRequest request;
     request.directory = DirectoryOf(savePath_);
     request.defaultFileName = kDefaultTrafficFile;
-    request.fileTypeList = "*.txt";
+    request.fileTypeList = kPcapngFileType.in(language_);
+    request.otherFileTypeLists = {kTextFileType.in(language_)};
     request.title = kTitle.in(language_);
     std::string chosen = savePath_;
     if (ctx_.popups.fileSelectPopup(request, chosen) <= 0) {
@@ -251,6 +263,7 @@ void OfferSupportBundleBeside(PanelContext& ctx, const std::string& hwInfoPath) 
     SupportBundleContents contents;
     contents.hwInfoFile = fileBytes(hwInfoPath);
     contents.trace = ctx.trafficMonitor->log().text();
+    contents.pcapng = ctx.trafficMonitor->pcapng();
     contents.ports = PortListingText(ctx.serial);
     contents.versions =
         VersionsText(std::string("quorvane-panel ") + QV_VERSION + " (" + kPanelVersion + ")",

@@ -44,8 +44,11 @@ class TrafficMonitor : public TrafficViewEvents {
     // Where the window was last (this run or, before it was opened, the settings file's).
     std::optional<WindowGeometry> geometry() const;
     void restoreGeometry(const WindowGeometry& geometry);
-    // The record as a file in the text format; the INI layer's result (0 written).
+    // The record as a file: a pcapng capture when `path` ends in ".pcapng", the text format
+    // otherwise; the INI layer's result (0 written).
     int saveTo(const std::string& path) const;
+    // The record as a pcapng capture, its times on the wall clock of now.
+    [[nodiscard]] std::string pcapng() const;
 
     void pauseToggled(bool paused) override;
     void clearRequested() override;

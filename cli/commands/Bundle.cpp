@@ -59,6 +59,7 @@ ExitCode RunBundle(Session& session) {
     SupportBundleContents contents;
     contents.hwInfoFile = hwInfo.value_or("");
     contents.trace = session.traffic().text();
+    contents.pcapng = session.trafficPcapng();
     contents.ports = PortListingText(ctx.serial);
     contents.versions =
         VersionsText(std::string("quorvane-cli ") + QV_VERSION + " (" + kPanelVersion + ")",

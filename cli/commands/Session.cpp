@@ -9,6 +9,7 @@
 #include "ini/TextLimits.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
+#include "protocol/Pcapng.h"
 #include "protocol/Traffic.h"
 
 namespace qv::cli {
@@ -45,7 +46,9 @@ int Session::run(CommandFunction command) {
     ctx_.traffic = nullptr;
     if (!options_.traceFile.empty() && options_.traceFile != "-") {
         output_.value("trace", options_.traceFile);
-        const int written = writeFileAtomically(options_.traceFile, traffic_.text());
+        const int written = writeFileAtomically(options_.traceFile, IsPcapngPath(options_.traceFile)
+                                                                        ? trafficPcapng()
+                                                                        : traffic_.text());
         if (written != 0) {
             note(WriteFailureText(ctx_.app.language, options_.traceFile, written));
             if (code == kExitDone) {
@@ -54,6 +57,12 @@ int Session::run(CommandFunction command) {
         }
     }
     return finish(code);
+}
+
+std::string Session::trafficPcapng() {
+    const PcapngSection section{std::string("quorvane-cli ") + QV_VERSION, ctx_.system.osText(),
+                                ctx_.system.machineText()};
+    return PcapngFile(traffic_.entries(), section, PcapngClockNow(ctx_.clock.timer()));
 }
 
 LinkSettings Session::chosenLink(std::uint16_t baudIndex) const {

@@ -41,6 +41,8 @@ class Session {
     [[nodiscard]] Output& output() { return output_; }
     // The traffic of this run: recorded with --trace and for the commands that keep it.
     [[nodiscard]] const TrafficLog& traffic() const { return traffic_; }
+    // That traffic as a pcapng capture, its times on the wall clock of now.
+    [[nodiscard]] std::string trafficPcapng();
 
     [[nodiscard]] const char* text(const BilingualText& t) const { return ctx_.text(t); }
 

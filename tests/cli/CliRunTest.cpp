@@ -16,10 +16,12 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "launcher/SimulatedSensor.h"
+#include "protocol/PcapngReader.h"
 #include "support/Unzipped.h"
 
 namespace {
@@ -1202,13 +1204,38 @@ const ReplayCase kReplayCases[] = {
      "CONTROL MODE = 0\nON TIME = 500\nOFF TIME = 1\nOUTs = 0\n"},
 };
 
+// How the session is recorded: the text trace or the pcapng capture.
+enum class Recorded { Trace, Capture };
+
+// A capture's packets as "TX 55 07 ...", a line each, for comparing two captures.
+std::string packetLines(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<missing>";
+    }
+    const QByteArray bytes = file.readAll();
+    const PcapngRead read = ReadPcapng(std::string_view(bytes.constData(), bytes.size()));
+    std::string lines = read.problem ? PcapngProblemText(*read.problem) + "\n" : "";
+    for (const PcapngPacket& packet : read.packets) {
+        lines += packet.sent ? "TX" : "RX";
+        for (const std::uint8_t byte : packet.bytes) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", byte);
+            lines += hex;
+        }
+        lines += "\n";
+    }
+    return lines;
+}
+
 class CliReplay : public CliRunTest,
-                  public ::testing::WithParamInterface<std::tuple<ReplayCase, Link>> {};
+                  public ::testing::WithParamInterface<std::tuple<ReplayCase, Link, Recorded>> {};
 
 TEST_P(CliReplay, ReportsAsAgainstTheRecordedSensor) {
-    const auto& [c, link] = GetParam();
-    const QString recorded = dir.filePath("recorded.txt");
-    const QString replayed = dir.filePath("replayed.txt");
+    const auto& [c, link, format] = GetParam();
+    const char* suffix = format == Recorded::Capture ? ".pcapng" : ".txt";
+    const QString recorded = dir.filePath(QString("recorded") + suffix);
+    const QString replayed = dir.filePath(QString("replayed") + suffix);
     QStringList command = c.command;
     command.replaceInStrings("hw.ini", dir.filePath("hw.ini"));
 
@@ -1233,16 +1260,77 @@ TEST_P(CliReplay, ReportsAsAgainstTheRecordedSensor) {
     EXPECT_EQ(again.err, original.err);
     EXPECT_EQ(sensor->requests(), originalRequests);
     // The wire itself: the same entries in the same order, times and port aside.
-    EXPECT_EQ(maskedTrace(read(replayed.toStdString())), maskedTrace(read(recorded.toStdString())));
+    if (format == Recorded::Capture) {
+        const std::string packets = packetLines(recorded.toStdString());
+        EXPECT_EQ(packetLines(replayed.toStdString()), packets);
+        EXPECT_EQ(packets.substr(0, 27), "TX 55 07 00 00 00 00 AA 52\n");
+    } else {
+        EXPECT_EQ(maskedTrace(read(replayed.toStdString())),
+                  maskedTrace(read(recorded.toStdString())));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CliReplay,
                          ::testing::Combine(::testing::ValuesIn(kReplayCases),
-                                            ::testing::Values(Link::Tcp, Link::Pty)),
+                                            ::testing::Values(Link::Tcp, Link::Pty),
+                                            ::testing::Values(Recorded::Trace, Recorded::Capture)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == Link::Tcp ? "Tcp" : "Pty");
+                                    (std::get<1>(info.param) == Link::Tcp ? "Tcp" : "Pty") +
+                                    (std::get<2>(info.param) == Recorded::Capture ? "Capture" : "");
                          });
+
+TEST_F(CliRunTest, ACaptureReplaysStrictlyAndOneCutShortIsRefused) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    const CliRun recorded =
+        run(linkArguments(Link::Tcp) << "--trace" << dir.filePath("x.pcapng") << "hwinfo"
+                                     << "-o" << dir.filePath("hw.ini"));
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    sensor.reset();
+
+    // The recording read RAM a second time; loading the EEPROM there differs at packet 7.
+    QProcess replay;
+    replay.start(QCoreApplication::applicationDirPath() + "/quorvane-sensor-sim",
+                 {"--tcp", "0", "--replay", dir.filePath("x.pcapng"), "--strict"});
+    ASSERT_TRUE(replay.waitForStarted(10000));
+    QByteArray listening;
+    while (!listening.contains('\n') && replay.waitForReadyRead(10000)) {
+        listening += replay.readAllStandardOutput();
+    }
+    const std::string listeningLine = listening.toStdString();
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(listeningLine, port, std::regex("tcp=([0-9]+)")))
+        << listeningLine;
+    const CliRun r = run(
+        {"--tcp", QString::fromStdString("127.0.0.1:" + port[1].str()), "get", "--from", "eeprom"});
+    ASSERT_TRUE(replay.waitForFinished(10000));
+    EXPECT_EQ(replay.exitCode(), 3);
+    const std::string said = replay.readAllStandardError().toStdString();
+    const std::string message =
+        "quorvane-sensor-sim: --strict: request 4 differs from the recording at exchange 4 "
+        "(packet 7)\n  recorded: 55 02 00 00 00 00 AA B9\n  received: 55 04 00 00 00 00 AA 0B\n";
+    ASSERT_GE(said.size(), message.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - message.size()), message) << said;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+
+    // Cut in its last packet: refused, naming the packet.
+    std::string bytes = read(file("x.pcapng"));
+    bytes.resize(bytes.size() - 10);
+    write(file("cut.pcapng"), bytes);
+    QProcess refused;
+    refused.start(QCoreApplication::applicationDirPath() + "/quorvane-sensor-sim",
+                  {"--tcp", "0", "--replay", dir.filePath("cut.pcapng")});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_EQ(refused.readAllStandardOutput().toStdString(), "");
+    const std::string why = refused.readAllStandardError().toStdString();
+    EXPECT_TRUE(std::regex_match(
+        why, std::regex("quorvane-sensor-sim: " + file("cut.pcapng") +
+                        ": packet 10 \\(at byte [0-9]+\\): the file is cut short: the block runs "
+                        "past its end\n")))
+        << why;
+}
 
 // The recording of a sensor that answered ReadFirmwareId and then was asked for its RAM,
 // written out by hand.
@@ -1343,9 +1431,9 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     for (const auto& f : files) {
         names.push_back(f.first);
     }
-    ASSERT_EQ(names,
-              (std::vector<std::string>{"README.txt", "HardwareInitialFile.ini", "traffic.txt",
-                                        "ports.txt", "versions.txt", "link.txt", "status.txt"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"README.txt", "HardwareInitialFile.ini",
+                                               "traffic.txt", "traffic.pcapng", "ports.txt",
+                                               "versions.txt", "link.txt", "status.txt"}));
     const std::string readmeStart =
         "QUORVANE V1.0 support bundle\n\nFiles:\n  HardwareInitialFile.ini: the hardware info "
         "file";
@@ -1361,15 +1449,17 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     EXPECT_NE(trace.find("t\tRX\tDE AD BE\t3 bytes beyond the answer\t127.0.0.1:PORT\n"),
               std::string::npos)
         << trace;
-    EXPECT_EQ(files[3].second, ports.out);
-    EXPECT_TRUE(std::regex_match(files[4].second,
+    EXPECT_EQ(files[3].second.substr(0, 4), std::string("\x0A\x0D\x0D\x0A", 4));
+    EXPECT_NE(files[3].second.find("quorvane-cli 1.0"), std::string::npos);
+    EXPECT_EQ(files[4].second, ports.out);
+    EXPECT_TRUE(std::regex_match(files[5].second,
                                  std::regex("program = quorvane-cli 1\\.0 \\(QUORVANE V1\\.0\\)\n"
                                             "Qt = 6\\.[0-9.]+\nkernel = .+\ndistribution = .+\n"
                                             "time = [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z\n")))
-        << files[4].second;
-    EXPECT_EQ(files[5].second, "protocol = TCP/IP\nserver = 127.0.0.1\nport = " +
+        << files[5].second;
+    EXPECT_EQ(files[6].second, "protocol = TCP/IP\nserver = 127.0.0.1\nport = " +
                                    std::to_string(sensor->tcpPort()) + "\n");
-    EXPECT_EQ(files[6].second,
+    EXPECT_EQ(files[7].second,
               "Try to connect!\nQUORVANE V1.0\nSensor: QV-SIM\nSerial number: 4711\n");
 
     // The bundle itself plays back: the same run against it reports the same and puts the same
@@ -1402,9 +1492,10 @@ TEST_F(CliRunTest, ASensorThatFailsStillGetsItsBundleWithTheTrace) {
     for (const auto& f : files) {
         names.push_back(f.first);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"README.txt", "traffic.txt", "ports.txt",
-                                               "versions.txt", "link.txt", "status.txt"}));
-    ASSERT_EQ(files.size(), 6u);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"README.txt", "traffic.txt", "traffic.pcapng", "ports.txt",
+                                        "versions.txt", "link.txt", "status.txt"}));
+    ASSERT_EQ(files.size(), 7u);
     EXPECT_NE(files[0].second.find("Not in this bundle (nothing to tell when it was made):\n"
                                    "  HardwareInitialFile.ini:"),
               std::string::npos)

@@ -20,6 +20,7 @@ TEST(SupportBundle, HoldsEachPartUnderItsNameAndAReadmeFirst) {
     SupportBundleContents contents;
     contents.hwInfoFile = "[GENERAL INFO]\r\n";
     contents.trace = "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId\tx:1\n";
+    contents.pcapng = std::string("\x0A\x0D\x0D\x0A\x00", 5);
     contents.ports = "COM1\t/dev/ttyS0\t-\t-\t-\t-\t-\n";
     contents.versions = "program = p\n";
     contents.link = "protocol = TCP/IP\n";
@@ -32,7 +33,7 @@ TEST(SupportBundle, HoldsEachPartUnderItsNameAndAReadmeFirst) {
 
     ASSERT_EQ(written.result, BundleWriteResult::Written);
     const ZipFiles files = Unzipped(path);
-    ASSERT_EQ(files.size(), 8u);
+    ASSERT_EQ(files.size(), 9u);
     EXPECT_EQ(files[0].first, "README.txt");
     EXPECT_EQ(files[0].second,
               "QUORVANE V1.0 support bundle\n"
@@ -44,6 +45,8 @@ TEST(SupportBundle, HoldsEachPartUnderItsNameAndAReadmeFirst) {
               "  traffic.txt: every request and every part of an answer on the link since the "
               "program started, a line an entry: time, TX/RX/--, the bytes in hex, what they "
               "mean, the link\n"
+              "  traffic.pcapng: the same traffic as a capture for Wireshark and tshark, a "
+              "packet a frame, decoded by the quorvane dissector that the package installs\n"
               "  ports.txt: the serial ports present, as \"quorvane-cli ports\" lists them\n"
               "  versions.txt: the program's, the platform's and the system's versions, and the "
               "time\n"
@@ -63,6 +66,7 @@ TEST(SupportBundle, HoldsEachPartUnderItsNameAndAReadmeFirst) {
         rest,
         (ZipFiles{{"HardwareInitialFile.ini", "[GENERAL INFO]\r\n"},
                   {"traffic.txt", "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId\tx:1\n"},
+                  {"traffic.pcapng", std::string("\x0A\x0D\x0D\x0A\x00", 5)},
                   {"ports.txt", "COM1\t/dev/ttyS0\t-\t-\t-\t-\t-\n"},
                   {"versions.txt", "program = p\n"},
                   {"link.txt", "protocol = TCP/IP\n"},

@@ -50,7 +50,8 @@ for path in /usr/bin/quorvane-panel /usr/bin/quorvane-cli /usr/bin/quorvane-sens
     /usr/share/man/man1/quorvane-sensor-sim.1.gz /usr/share/doc/quorvane-panel/copyright \
     /usr/share/bash-completion/completions/quorvane-cli \
     /usr/share/quorvane-panel/schema/get.schema.json \
-    /usr/share/quorvane-panel/schema/record.schema.json; do
+    /usr/share/quorvane-panel/schema/record.schema.json \
+    /usr/lib/x86_64-linux-gnu/wireshark/plugins/quorvane.lua; do
     grep -qx "$path" "$work/contents" || fail "the package lacks $path"
 done
 if grep -E '(^|/)(PanelSettings\.cfg|ports/)' "$work/contents"; then
@@ -60,6 +61,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6; do
     [[ $depends == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
 done
+suggests=$(dpkg-deb -f "$deb" Suggests)
+[[ $suggests == "wireshark | tshark" ]] || fail "Suggests is not wireshark | tshark: $suggests"
+[[ $depends != *wireshark* && $depends != *tshark* ]] || fail "Depends names Wireshark: $depends"
 if dpkg-deb -c "$deb" | grep -E 'libQt6|platforms/'; then
     fail "the package bundles Qt"
 fi

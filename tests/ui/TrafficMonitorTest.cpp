@@ -11,6 +11,8 @@
 #include "UiFixture.h"
 #include "link/OpenLink.h"
 #include "parameters/Transfer.h"
+#include "protocol/PcapngReader.h"
+#include "protocol/Traffic.h"
 #include "protocol/WireContract.h"
 #include "support/TempDir.h"
 #include "support/Unzipped.h"
@@ -139,7 +141,26 @@ TEST_F(TrafficMonitorTest, SaveWritesTheRecordToTheChosenFile) {
     view.events->saveRequested();
     EXPECT_EQ(testing::readBytes(path), monitor.log().text());
     EXPECT_EQ(panel.popups.calls().back().request.title, "Traffic");
-    EXPECT_EQ(panel.popups.calls().back().request.fileTypeList, "*.txt");
+    // The capture is offered first; the name chosen decides what is written.
+    EXPECT_EQ(panel.popups.calls().back().request.defaultFileName, "traffic.pcapng");
+    EXPECT_EQ(panel.popups.calls().back().request.fileTypeList, "Wireshark capture (*.pcapng)");
+    EXPECT_EQ(panel.popups.calls().back().request.otherFileTypeLists,
+              std::vector<std::string>{"Text trace (*.txt)"});
+
+    const std::string capture = dir.file("session.pcapng");
+    panel.popups.answerFile(FILE_SELECT_NEW, capture);
+    view.events->saveRequested();
+    const std::string bytes = testing::readBytes(capture);
+    // A pcapng section header, little-endian, naming the panel.
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x0A\x0D\x0D\x0A", 4));
+    EXPECT_EQ(bytes.substr(8, 4), std::string("\x4D\x3C\x2B\x1A", 4));
+    EXPECT_NE(bytes.find("quorvane-panel 1.0"), std::string::npos);
+    const PcapngRead read = ReadPcapng(bytes);
+    EXPECT_FALSE(read.problem);
+    ASSERT_FALSE(read.packets.empty());
+    EXPECT_EQ(read.packets[0].link, "sensor:5000");
+    EXPECT_EQ(HexBytes(read.packets[0].bytes), "55 07 00 00 00 00 AA 52");
 }
 
 TEST_F(TrafficMonitorTest, AClosedWindowCatchesUpWhenItOpens) {
@@ -244,18 +265,19 @@ TEST_F(TrafficMonitorTest, AHardwareInfoFileOffersTheSupportBundleBesideIt) {
         names.push_back(f.first);
     }
     ASSERT_EQ(names, (std::vector<std::string>{"README.txt", "HardwareInitialFile.ini",
-                                               "traffic.txt", "versions.txt", "link.txt",
-                                               "PanelSettings.cfg", "status.txt"}));
+                                               "traffic.txt", "traffic.pcapng", "versions.txt",
+                                               "link.txt", "PanelSettings.cfg", "status.txt"}));
     EXPECT_EQ(files[1].second, "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\n");
     const std::string firstLine =
         "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t";
     EXPECT_EQ(files[2].second.substr(0, firstLine.size()), firstLine);
     EXPECT_EQ(files[2].second, monitor.log().text());
     const std::string program = "program = quorvane-panel 1.0 (QUORVANE V1.0)\n";
-    EXPECT_EQ(files[3].second.substr(0, program.size()), program);
-    EXPECT_EQ(files[4].second, "protocol = TCP/IP\nserver = sensor\nport = 5000\n");
-    EXPECT_EQ(files[5].second, "[CONNECTION]\r\nPORT = 5000\r\n");
-    EXPECT_EQ(files[6].second, statusBefore);
+    EXPECT_EQ(files[3].second.substr(0, 4), std::string("\x0A\x0D\x0D\x0A", 4));
+    EXPECT_EQ(files[4].second.substr(0, program.size()), program);
+    EXPECT_EQ(files[5].second, "protocol = TCP/IP\nserver = sensor\nport = 5000\n");
+    EXPECT_EQ(files[6].second, "[CONNECTION]\r\nPORT = 5000\r\n");
+    EXPECT_EQ(files[7].second, statusBefore);
 
     // Declined: nothing is written. The question is in the operator's language.
     std::filesystem::remove(beside);

@@ -22,8 +22,10 @@ namespace {
 constexpr std::int64_t kSamePieceMicros = 2000;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// A support bundle is a zip with the trace under this name (files/SupportBundle.h).
+// A support bundle is a zip with the trace under these names (files/SupportBundle.h): the text
+// trace, which keeps how an answer came in pieces, and the pcapng capture.
 constexpr const char* kBundleTraceEntry = "traffic.txt";
+constexpr const char* kBundlePcapngEntry = "traffic.pcapng";
 constexpr const char* kZipStart = "PK\x03\x04";
 
 bool startsWith(const std::string& text, const char* prefix) {
@@ -125,9 +127,11 @@ BundledTrace traceFromBundle(const std::string& path) {
     }
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
+    std::optional<std::string> pcapng;
     while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
         const char* name = archive_entry_pathname(entry);
-        if (name == nullptr || std::string(name) != kBundleTraceEntry) {
+        const std::string entryName = name != nullptr ? name : "";
+        if (entryName != kBundleTraceEntry && entryName != kBundlePcapngEntry) {
             continue;
         }
         // One byte beyond the cap is enough to tell a trace that is too large; memory grows
@@ -137,20 +141,26 @@ BundledTrace traceFromBundle(const std::string& path) {
         while (text.size() <= qv::kMaxTraceBytes) {
             const la_ssize_t n = archive_read_data(a.get(), chunk.data(), chunk.size());
             if (n < 0) {
-                return {std::nullopt,
-                        path + ": " + kBundleTraceEntry + " cannot be read from the zip"};
+                return {std::nullopt, path + ": " + entryName + " cannot be read from the zip"};
             }
             if (n == 0) {
                 break;
             }
             text.append(chunk.data(), static_cast<std::size_t>(n));
         }
-        return {std::move(text), ""};
+        if (entryName == kBundleTraceEntry) {
+            return {std::move(text), ""};
+        }
+        pcapng = std::move(text);
     }
     if (status != ARCHIVE_EOF) {
         return {std::nullopt, path + ": the zip is damaged"};
     }
-    return {std::nullopt, path + ": a zip without " + kBundleTraceEntry + "; not a support bundle"};
+    if (pcapng) {
+        return {std::move(pcapng), ""};
+    }
+    return {std::nullopt, path + ": a zip without " + kBundleTraceEntry + " or " +
+                              kBundlePcapngEntry + "; not a support bundle"};
 }
 
 }  // namespace
@@ -236,6 +246,23 @@ LoadedRecording LoadRecording(const std::string& path) {
         }
         text = std::move(*bundled.text);
     }
+    if (qv::LooksLikePcapng(text)) {
+        const qv::PcapngRead read = qv::ReadPcapng(text);
+        if (read.problem) {
+            loaded.error = path + ": " + qv::PcapngProblemText(*read.problem);
+            return loaded;
+        }
+        Recording recording = BuildRecording(qv::TraceLinesOfPackets(read.packets));
+        if (recording.exchanges.empty()) {
+            loaded.error = path + ": the capture holds no request to answer";
+            return loaded;
+        }
+        for (RecordedExchange& exchange : recording.exchanges) {
+            exchange.lineName = "packet";
+        }
+        loaded.recording = std::move(recording);
+        return loaded;
+    }
     const qv::TraceRead read = qv::ReadTrace(text);
     if (read.problem) {
         const std::string why = path + ": " + qv::TraceProblemText(*read.problem);
@@ -305,7 +332,7 @@ bool Replayer::rewindIfPlayed() {
 
 std::string DescribePlayed(const RecordedExchange& exchange, std::size_t of) {
     std::string text = "exchange " + std::to_string(exchange.number) + " of " + std::to_string(of) +
-                       " (trace line " + std::to_string(exchange.line) + "): " +
+                       " (" + exchange.lineName + " " + std::to_string(exchange.line) + "): " +
                        (exchange.outcome.empty() ? "no outcome recorded" : exchange.outcome);
     if (exchange.answer.empty()) {
         text += ", silent as recorded";

@@ -12,6 +12,7 @@
 
 #include "SimDevice.h"
 #include "SimOptions.h"
+#include "protocol/PcapngReader.h"
 #include "protocol/TraceReader.h"
 
 namespace qvsim {
@@ -24,7 +25,8 @@ struct RecordedPiece {
 
 struct RecordedExchange {
     std::size_t number = 0;  // counted from 1, in the order of the recording
-    std::size_t line = 0;    // the trace line of the request
+    std::size_t line = 0;    // the trace line of the request, or its packet in a pcapng
+    const char* lineName = "trace line";  // what `line` counts: "trace line" or "packet"
     Bytes request;
     std::vector<RecordedPiece> answer;  // empty: the sensor stayed silent
     std::string outcome;                // how the exchange ended, as the trace says it
@@ -50,7 +52,8 @@ struct Recording {
 [[nodiscard]] Recording BuildRecording(const std::vector<qv::TraceLine>& lines);
 
 // Reads FILE, refusing anything that is not a whole trace; `warning` is set for a trace cut off
-// in its last line, whose lines before are played.
+// in its last line, whose lines before are played. FILE may be a text trace, a pcapng capture
+// the panel or quorvane-cli wrote, or a support bundle holding either (its text trace first).
 struct LoadedRecording {
     std::optional<Recording> recording;
     std::string error;

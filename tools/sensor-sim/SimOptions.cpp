@@ -243,8 +243,9 @@ Faults (each applies to every order unless --fault-order is given):
 Replay:
   --replay FILE       answer as a recorded sensor did: FILE is a trace written by the panel
                       (Save... in the traffic window, or the file offered beside a hardware
-                      info file) or by quorvane-cli --trace, or a support bundle (.zip, from
-                      the panel or quorvane-cli bundle) holding one as traffic.txt. Each
+                      info file) or by quorvane-cli --trace, as text or as a pcapng capture
+                      (.pcapng), or a support bundle (.zip, from the panel or quorvane-cli
+                      bundle) holding one as traffic.txt or traffic.pcapng. Each
                       request is answered as the sensor answered the same request at that
                       point of the recording: the same header and data bytes, bytes beyond the
                       answer, after the recorded delay and in the recorded pieces; silence
@@ -261,7 +262,9 @@ Replay:
                         16 bytes in 1 piece from 0.4 ms
                       No faults can be added. A file that is not a whole trace is refused with
                       the line at fault (exit code 1); a trace cut off in its last line is
-                      played up to there, with a warning.
+                      played up to there, with a warning. A capture is played only when the
+                      panel or quorvane-cli wrote it, and whole; its exchanges are named by
+                      packet ("packet 9") in place of the trace line.
   --strict            with --replay: end at the first request that differs from the recorded
                       one at that point, or comes after the recording's end, naming it with the
                       recorded and the received bytes (exit code 3).

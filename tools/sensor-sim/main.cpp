@@ -421,7 +421,7 @@ void Simulator::answerFromRecording(Channel& channel, const FrameParser::Receive
             "quorvane-sensor-sim: --strict: request " + std::to_string(requestsReplayed_) + " ";
         if (step.exchange != nullptr) {
             text += "differs from the recording at exchange " +
-                    std::to_string(step.exchange->number) + " (trace line " +
+                    std::to_string(step.exchange->number) + " (" + step.exchange->lineName + " " +
                     std::to_string(step.exchange->line) +
                     ")\n  recorded: " + toHex(step.exchange->request) +
                     "\n  received: " + toHex(received.bytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -10,6 +11,8 @@ struct FileSelectRequest {
     std::string directory;        // start directory; empty means the current one
     std::string defaultFileName;  // e.g. "Parameter.ini"
     std::string fileTypeList;     // e.g. "*.ini"
+    // Further file types to choose from, after fileTypeList: "Text trace (*.txt)".
+    std::vector<std::string> otherFileTypeLists;
     std::string title;
     FileDialogButton button = FileDialogButton::Ok;
     bool restrictDirectory = false;

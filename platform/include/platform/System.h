@@ -27,6 +27,10 @@ class System {
     // each ("Qt = 6.4.2", "kernel = linux 6.1.0", "distribution = Debian GNU/Linux 12"); empty
     // where they are not known.
     [[nodiscard]] virtual std::string versionsText() { return {}; }
+    // The operating system ("Debian GNU/Linux 12 (bookworm), linux 6.1.0") and the machine
+    // ("x86_64") for the header of a pcapng recording; empty where they are not known.
+    [[nodiscard]] virtual std::string osText() { return {}; }
+    [[nodiscard]] virtual std::string machineText() { return {}; }
 };
 
 }  // namespace qv

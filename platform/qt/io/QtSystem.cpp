@@ -125,6 +125,15 @@ std::string QtSystem::versionsText() {
            "\ndistribution = " + QSysInfo::prettyProductName().toStdString() + "\n";
 }
 
+std::string QtSystem::osText() {
+    return QSysInfo::prettyProductName().toStdString() + ", " +
+           QSysInfo::kernelType().toStdString() + " " + QSysInfo::kernelVersion().toStdString();
+}
+
+std::string QtSystem::machineText() {
+    return QSysInfo::currentCpuArchitecture().toStdString();
+}
+
 bool QtSystem::fileExists(const std::string& path) {
     return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile();
 }

@@ -57,6 +57,8 @@ class QtSystem : public System {
     std::string timeOfDay() override;
     // From QLibraryInfo and QSysInfo.
     std::string versionsText() override;
+    std::string osText() override;
+    std::string machineText() override;
 
     bool installed() const { return dirs_.installed; }
 

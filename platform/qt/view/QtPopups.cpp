@@ -95,6 +95,9 @@ int QtPopups::fileSelectPopup(const FileSelectRequest& request, std::string& pat
     if (!request.fileTypeList.empty()) {
         filters << qs(request.fileTypeList);
     }
+    for (const std::string& other : request.otherFileTypeLists) {
+        filters << qs(other);
+    }
     if (!request.restrictExtension) {
         filters << QStringLiteral("*");
     }
