@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <span>
 #include <string>
@@ -15,50 +14,6 @@
 namespace qv::cli {
 
 namespace {
-
-bool allDigits(const std::string& text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (const char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A decimal or 0x-prefixed hexadecimal number of at most `limit`; nothing when the text is not
-// one or lies beyond the limit.
-std::optional<long> parseNumber(const std::string& text, long limit) {
-    std::string digits = text;
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits = digits.substr(2);
-        base = 16;
-    }
-    if (digits.empty() || digits.size() > 12) {
-        return std::nullopt;
-    }
-    long value = 0;
-    for (const char c : digits) {
-        int digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value * base + digit;
-        if (value > limit) {
-            return std::nullopt;
-        }
-    }
-    return value;
-}
 
 bool isGerman(const char* locale) {
     return locale != nullptr && std::strncmp(locale, "de", 2) == 0 &&
@@ -353,35 +308,73 @@ class Parser {
         }
     }
 
+    // A parsed value, or nothing with its reason as the error.
+    template <typename T>
+    std::optional<T> take(Parsed<T> parsed) {
+        if (!parsed.value) {
+            fail(parsed.reason);
+        }
+        return std::move(parsed.value);
+    }
+
     // The values of the options, checked as they are taken.
     void values() {
+        linkValues();
+        if (given(Opt::Lang)) {
+            o().language = take(ParseLanguage(textOf(Opt::Lang))).value_or(o().language);
+        }
+        if (given(Opt::From)) {
+            o().memory =
+                take(ParseMemoryTarget("--from", textOf(Opt::From))).value_or(MemoryTarget::Ram);
+        }
+        if (given(Opt::To)) {
+            o().memory =
+                take(ParseMemoryTarget("--to", textOf(Opt::To))).value_or(MemoryTarget::Ram);
+        }
+        fileAndNameValues();
+        const std::array<std::pair<Opt, std::optional<std::uint16_t>*>, 4> params = {{
+            {Opt::Mode, &o().mode},
+            {Opt::On, &o().onTime},
+            {Opt::Off, &o().offTime},
+            {Opt::Outs, &o().outs},
+        }};
+        for (const auto& [option, target] : params) {
+            if (given(option)) {
+                *target =
+                    take(ParseParameterValue(options_[index(option)]->get_name(), textOf(option)));
+            }
+        }
+        if (rate_ != nullptr && rate_->count() > 0) {
+            if (const auto index = take(ParseBaudRate("set-baud", rateText_))) {
+                o().newBaudIndex = *index;
+            }
+        }
+    }
+
+    void linkValues() {
         if (given(Opt::Tcp)) {
-            tcp(textOf(Opt::Tcp));
+            if (const auto address = take(ParseTcpAddress(textOf(Opt::Tcp)))) {
+                o().link = LinkKind::Tcp;
+                o().host = address->host;
+                o().tcpPort = address->port;
+            }
         }
         if (given(Opt::Serial)) {
-            serial(textOf(Opt::Serial));
+            o().link = LinkKind::Serial;
+            if (const auto port = take(ParseSerialPort(textOf(Opt::Serial)))) {
+                o().comPort = port->comPort;
+                o().comDevice = port->device;
+            }
         }
         if (given(Opt::Baud)) {
-            if (const auto index = rate("--baud", textOf(Opt::Baud))) {
+            if (const auto index = take(ParseBaudRate("--baud", textOf(Opt::Baud)))) {
                 o().baudIndex = *index;
             }
         }
-        if (given(Opt::Lang)) {
-            const std::string& lang = textOf(Opt::Lang);
-            if (lang == "de") {
-                o().language = LANGUAGE_GERMAN;
-            } else if (lang == "en") {
-                o().language = LANGUAGE_ENGLISH;
-            } else {
-                fail("option --lang takes de or en, not \"" + lang + "\"");
-            }
-        }
-        if (given(Opt::From)) {
-            o().memory = memory("--from", textOf(Opt::From));
-        }
-        if (given(Opt::To)) {
-            o().memory = memory("--to", textOf(Opt::To));
-        }
+    }
+
+    // The files and the record's names: given, they are not empty.
+    void fileAndNameValues() {
         if (given(Opt::Output) && o().outputFile.empty()) {
             fail("option " + givenName({"-o", "--output"}) + " needs a file name");
         }
@@ -402,132 +395,6 @@ class Parser {
         if (given(Opt::Trace) && o().traceFile.empty()) {
             fail("option --trace needs a file name, or - for stderr");
         }
-        const std::array<std::pair<Opt, std::optional<std::uint16_t>*>, 4> params = {{
-            {Opt::Mode, &o().mode},
-            {Opt::On, &o().onTime},
-            {Opt::Off, &o().offTime},
-            {Opt::Outs, &o().outs},
-        }};
-        for (const auto& [option, target] : params) {
-            if (given(option)) {
-                *target = parameter(options_[index(option)]->get_name(), textOf(option));
-            }
-        }
-        if (rate_ != nullptr && rate_->count() > 0) {
-            if (const auto index = rate("set-baud", rateText_)) {
-                o().newBaudIndex = *index;
-            }
-        }
-    }
-
-    std::optional<std::uint16_t> parameter(const std::string& name, const std::string& text) {
-        const auto v = parseNumber(text, 0xFFFF);
-        if (!v) {
-            fail("option " + name + " needs a number from 0 to 65535 (16 bits), not \"" + text +
-                 "\"");
-            return std::nullopt;
-        }
-        return static_cast<std::uint16_t>(*v);
-    }
-
-    MemoryTarget memory(const std::string& name, const std::string& text) {
-        if (text == "ram") {
-            return MemoryTarget::Ram;
-        }
-        if (text == "eeprom") {
-            return MemoryTarget::Eeprom;
-        }
-        fail("option " + name + " takes ram or eeprom, not \"" + text + "\"");
-        return MemoryTarget::Ram;
-    }
-
-    void tcp(const std::string& text) {
-        std::string host = text;
-        std::string port;
-        if (!text.empty() && text[0] == '[') {  // [IPv6 address]:port
-            const auto close = text.find(']');
-            if (close == std::string::npos) {
-                fail("--tcp: no closing ] in \"" + text + "\"");
-                return;
-            }
-            host = text.substr(1, close - 1);
-            if (close + 1 < text.size()) {
-                if (text[close + 1] != ':') {
-                    fail("--tcp: expected HOST[:PORT], not \"" + text + "\"");
-                    return;
-                }
-                port = text.substr(close + 2);
-                if (port.empty()) {
-                    fail("--tcp: the port after ':' is missing");
-                    return;
-                }
-            }
-        } else if (const auto colon = text.find(':'); colon != std::string::npos) {
-            if (text.find(':', colon + 1) != std::string::npos) {
-                fail("--tcp: write an IPv6 address in brackets, e.g. [::1]:5000");
-                return;
-            }
-            host = text.substr(0, colon);
-            port = text.substr(colon + 1);
-            if (port.empty()) {
-                fail("--tcp: the port after ':' is missing");
-                return;
-            }
-        }
-        if (host.empty()) {
-            fail("--tcp: the host is missing");
-            return;
-        }
-        if (host.size() > 255) {
-            fail("--tcp: the host name is longer than 255 characters");
-            return;
-        }
-        if (!port.empty()) {
-            const auto p = allDigits(port) ? parseNumber(port, 65535) : std::nullopt;
-            if (!p || *p == 0) {
-                fail("--tcp: the port must be a number from 1 to 65535, not \"" + port + "\"");
-                return;
-            }
-            o().tcpPort = static_cast<int>(*p);
-        }
-        o().link = LinkKind::Tcp;
-        o().host = host;
-    }
-
-    void serial(const std::string& text) {
-        o().link = LinkKind::Serial;
-        if (allDigits(text)) {
-            const auto n = parseNumber(text, kMaxComPort);
-            if (!n || *n < 1) {
-                fail("--serial: the port number must be from 1 to " + std::to_string(kMaxComPort) +
-                     ", not " + text);
-                return;
-            }
-            o().comPort = static_cast<int>(*n);
-            o().comDevice.clear();
-            return;
-        }
-        if (text.empty()) {
-            // Not "no device": an empty device would fall back to COM1.
-            fail("--serial needs a port number or a device path");
-            return;
-        }
-        o().comPort = 0;
-        o().comDevice = text;
-    }
-
-    std::optional<std::uint16_t> rate(const std::string& what, const std::string& text) {
-        const auto r = allDigits(text) ? parseNumber(text, 10'000'000) : std::nullopt;
-        const int index = r ? BaudIndexForRate(*r) : -1;
-        if (index < 0) {
-            std::string rates;
-            for (const long r : kBaudRates) {
-                rates += (rates.empty() ? "" : ", ") + std::to_string(r);
-            }
-            fail(what + ": the rate must be one of " + rates + ", not \"" + text + "\"");
-            return std::nullopt;
-        }
-        return static_cast<std::uint16_t>(index);
     }
 
     // The link a command talks over as given: scan --all takes none.
@@ -674,15 +541,6 @@ int LanguageFromLocale(const char* lcAll, const char* lcMessages, const char* la
         }
     }
     return LANGUAGE_ENGLISH;
-}
-
-int BaudIndexForRate(long rate) {
-    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
-        if (kBaudRates[i] == rate) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
 }
 
 ParseResult ParseArguments(const std::vector<std::string>& args, int defaultLanguage) {

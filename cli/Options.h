@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/OptionValues.h"
 #include "core/State.h"
 #include "protocol/WireContract.h"
 
@@ -40,8 +41,6 @@ enum class Command {
 
 enum class LinkKind { None, Tcp, Serial };
 
-inline constexpr int kDefaultTcpPort = 5000;
-inline constexpr int kMaxComPort = 255;             // the connection page's limit
 inline constexpr std::size_t kMaxRecordName = 255;  // --station, --operator
 
 struct Options {
@@ -87,9 +86,6 @@ int LanguageFromLocale(const char* lcAll, const char* lcMessages, const char* la
 // Understands the arguments after the program name. Options may stand before or after the
 // command. `defaultLanguage` applies unless --lang says otherwise.
 ParseResult ParseArguments(const std::vector<std::string>& args, int defaultLanguage);
-
-// The index of a rate in the panel's baud-rate table, or -1 when the rate is not one of them.
-int BaudIndexForRate(long rate);
 
 // What --help prints.
 const char* UsageText();

@@ -44,6 +44,7 @@ void OutputRow::value(const std::string& key, Json value) {
 
 void Output::field(const std::string& key, Json value, const std::vector<std::string>& lines) {
     results_[key] = std::move(value);
+    texts_.erase(key);
     for (const std::string& text : lines) {
         line(text);
     }
@@ -55,6 +56,12 @@ void Output::field(const std::string& key, Json value, const std::string& line) 
 
 void Output::value(const std::string& key, Json value) {
     results_[key] = std::move(value);
+    texts_.erase(key);
+}
+
+void Output::jsonText(const std::string& key, std::string text) {
+    results_[key] = nullptr;  // its place among the results
+    texts_[key] = std::move(text);
 }
 
 void Output::line(const std::string& text) {
@@ -97,7 +104,16 @@ void Output::finish(const std::string& command, int exitCode,
     }
     results_ = Json::object();
     object["report"] = report;
-    out_ << JsonText(object) << '\n';
+    // Member by member, as JsonText writes the whole, so a result given as text goes in as it is.
+    out_ << '{';
+    const char* separator = "";
+    for (const auto& [key, value] : object.items()) {
+        const auto text = texts_.find(key);
+        out_ << separator << JsonString(key) << ':'
+             << (text != texts_.end() ? text->second : JsonText(value));
+        separator = ",";
+    }
+    out_ << "}\n";
     out_.flush();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ class Output {
     void field(const std::string& key, Json value, const std::string& line);
     // A result the text does not show.
     void value(const std::string& key, Json value);
+    // A result the text does not show, given as its JSON text (JsonText of it): a listing too
+    // long to hold as a Json value while the object around it is written.
+    void jsonText(const std::string& key, std::string text);
     // A line of text that stands for no value of its own (a verdict, a heading).
     void line(const std::string& text);
     // A listing under `key`, empty until rows are added; the JSON holds it even when empty.
@@ -70,6 +74,7 @@ class Output {
     OutputMode mode_;
     std::ostream& out_;
     Json results_ = Json::object();
+    std::map<std::string, std::string> texts_;  // results given as JSON text, by key
 };
 
 }  // namespace qv::cli

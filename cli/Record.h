@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,16 +108,31 @@ struct RecordLineRead {
     RecordRefusal refusal;  // when there is no record
 };
 
-// Where a record's texts that had escapes are decoded to.
+// Where the texts of a line read the slow way are kept until the next line.
 struct RecordTexts {
     std::string link;
     std::string stableName;
 };
 
-// Checks one line (without its line end) against the record's fields. The record's texts point
-// into `text` or `texts`. A line it cannot use is a refusal, never an exception.
-[[nodiscard]] RecordLineRead ParseRecordLine(std::string_view text, std::uint64_t number,
-                                             RecordTexts& texts);
+// What must follow a line in memory, readable, for it to be parsed in place.
+inline constexpr std::size_t kRecordLinePadding = 64;
+
+// Checks lines against the record's fields. A record's texts point into the line or the parser
+// and stay valid until its next line. A line it cannot use is a refusal, never an exception.
+class RecordLineParser {
+  public:
+    RecordLineParser();
+    RecordLineParser(const RecordLineParser&) = delete;
+    RecordLineParser& operator=(const RecordLineParser&) = delete;
+    ~RecordLineParser();
+
+    // One line, without its line end, followed by kRecordLinePadding readable bytes.
+    [[nodiscard]] RecordLineRead parse(std::string_view text, std::uint64_t number);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // The refusal as the operator reads it: "line 2, serialNumber: 4294972007 is not in 0 to 65535".
 // Control characters of the value are escaped.
@@ -177,7 +193,7 @@ class RecordReader {
     bool skipping_ = false;  // passing over the rest of a line too long to keep
     int error_ = 0;
     std::uint64_t line_ = 0;
-    RecordTexts texts_;
+    RecordLineParser parser_;
 };
 
 // A sensor with more than one record.
@@ -198,12 +214,14 @@ struct RecordSummary {
     std::uint64_t withOtherResults = 0;    // repeated sensors whose records differ in result
     std::uint64_t onOtherLinks = 0;        // repeated sensors recorded on more than one link
     std::vector<RepeatedSensor> repeated;  // by serial number
-    std::optional<double> sensorsPerHour;  // sensors, from the first start to the last end
-    std::uint64_t refused = 0;             // lines that are no record; empty ones not counted
-    std::vector<RecordRefusal> refusals;   // the first kKeptRefusals of them
-    bool readFailed = false;               // the reader's error() says why
+    // Sensors, from the first start to the last end; none over less than kShortestRatedSpanMs.
+    std::optional<double> sensorsPerHour;
+    std::uint64_t refused = 0;            // lines that are no record; empty ones not counted
+    std::vector<RecordRefusal> refusals;  // the first kKeptRefusals of them
+    bool readFailed = false;              // the reader's error() says why
 };
 inline constexpr std::size_t kKeptRefusals = 100;
+inline constexpr std::int64_t kShortestRatedSpanMs = 60'000;
 
 // Reads `reader` to its end. What it keeps grows with the sensors, not with the records.
 [[nodiscard]] RecordSummary SummarizeRecord(RecordReader& reader);

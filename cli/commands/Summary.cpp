@@ -61,6 +61,21 @@ Json resultCounts(const std::array<std::uint64_t, kRecordResultCount>& results) 
     return counts;
 }
 
+// Every repeated sensor, as JSON text: tens of thousands of them take a few megabytes so, and
+// ten times that as Json values.
+std::string repeatedJson(const std::vector<RepeatedSensor>& repeated) {
+    std::string text = "[";
+    for (const RepeatedSensor& sensor : repeated) {
+        text += text.size() > 1 ? "," : "";
+        text += JsonText(Json{{"serialNumber", sensor.serialNumber},
+                              {"records", sensor.records},
+                              {"results", resultCounts(sensor.results)},
+                              {"link", sensor.link},
+                              {"otherLinks", sensor.otherLinks}});
+    }
+    return text + "]";
+}
+
 // "  1001: 3 (ok 2, failed 1) on 10.0.0.1:5000 and others"
 std::string repeatedLine(Session& session, const RepeatedSensor& sensor) {
     std::string line =
@@ -147,17 +162,10 @@ ExitCode RunSummary(Session& session) {
     for (std::size_t i = 0; i < shown; ++i) {
         repeatedLines.push_back(repeatedLine(session, *most[i]));
     }
-    Json repeated = Json::array();
+    output.field("repeated", Json(), repeatedLines);
     if (output.mode() == OutputMode::Json) {
-        for (const RepeatedSensor& sensor : s.repeated) {
-            repeated.push_back(Json{{"serialNumber", sensor.serialNumber},
-                                    {"records", sensor.records},
-                                    {"results", resultCounts(sensor.results)},
-                                    {"link", sensor.link},
-                                    {"otherLinks", sensor.otherLinks}});
-        }
+        output.jsonText("repeated", repeatedJson(s.repeated));
     }
-    output.field("repeated", std::move(repeated), repeatedLines);
 
     const long perHour = s.sensorsPerHour ? std::lround(*s.sensorsPerHour) : 0;
     output.field("sensorsPerHour", s.sensorsPerHour ? Json(perHour) : Json(),

@@ -886,13 +886,14 @@ TEST_F(CliRunTest, SummaryCountsResultsRepeatsAndRate) {
             "\"link\":\"10.0.0.2:5000\",\"otherLinks\":true}],\"sensorsPerHour\":6,"
             "\"unreadableLines\":[],\"refusedLines\":0,\"report\":[]}\n");
 
-    // A torn line is named; the rest is still counted.
+    // A torn line is named; the rest is still counted. One run of 3 s is no rate of sensors
+    // per hour.
     write(record,
           "{\"time\":\"2026-03-02T08:00:00.000Z\",\"link\":\"10.0.0.1:5000\",\"serialNumber\":7,"
           "\"result\":\"ok\",\"exitCode\":0,\"durationMs\":3000}\n{\"time\":\"2026-03-02T\n");
     const CliRun torn = run({"summary", QString::fromStdString(record)});
     EXPECT_EQ(torn.exitCode, 5);
-    EXPECT_EQ(torn.out, "Records: 1\nSensors: 1\nPassed: 1\nFailed: 0\nSensors per hour: 1200\n");
+    EXPECT_EQ(torn.out, "Records: 1\nSensors: 1\nPassed: 1\nFailed: 0\nSensors per hour: -\n");
     EXPECT_EQ(torn.err, "Not a record line: line 2, time: ends before the record does\n");
 
     // A sensor provisioned twice on a link whose name holds control characters: they reach the

@@ -102,7 +102,7 @@ jq -r 'select(.result == "refused-firmware") | .firmware' "$record" | grep -qx '
     fail "the refused firmware is not recorded"
 
 # The rate depends on the machine; every other line is as written here.
-"$cli" summary "$record" | sed 's/^Sensors per hour: [0-9]*$/Sensors per hour: N/' >"$work/summary"
+"$cli" summary "$record" | sed 's/^Sensors per hour: \([0-9]*\|-\)$/Sensors per hour: N/' >"$work/summary"
 cat >"$work/summary.expected" <<'EOF'
 Records: 50
 Sensors: 50
