@@ -1331,6 +1331,18 @@ TEST_F(CliRunTest, ACaptureReplaysStrictlyAndOneCutShortIsRefused) {
                         ": packet 10 \\(at byte [0-9]+\\): the file is cut short: the block runs "
                         "past its end\n")))
         << why;
+
+    // A bundle that holds only the capture (a support desk kept what Wireshark opens) plays
+    // as the capture does: the same run reads the same hardware info back.
+    ASSERT_TRUE(
+        test::Zipped(file("capture-only.zip"), {{"traffic.pcapng", read(file("x.pcapng"))}}));
+    startSensor(Link::Tcp, {"--replay", dir.filePath("capture-only.zip")});
+    ASSERT_FALSE(HasFatalFailure());
+    const CliRun again = run(linkArguments(Link::Tcp) << "hwinfo"
+                                                      << "-o" << dir.filePath("hw-again.ini"));
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "File has been saved!\n" + file("hw-again.ini") + "\n");
+    EXPECT_EQ(read(file("hw-again.ini")), read(file("hw.ini")));
 }
 
 // The recording of a sensor that answered ReadFirmwareId and then was asked for its RAM,

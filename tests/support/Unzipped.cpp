@@ -27,4 +27,27 @@ ZipFiles Unzipped(const std::string& path) {
     return files;
 }
 
+bool Zipped(const std::string& path, const ZipFiles& files) {
+    struct archive* a = archive_write_new();
+    bool ok = archive_write_set_format_zip(a) == ARCHIVE_OK &&
+              archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
+    for (const auto& [name, bytes] : files) {
+        if (!ok) {
+            break;
+        }
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        ok = archive_write_header(a, entry) == ARCHIVE_OK &&
+             archive_write_data(a, bytes.data(), bytes.size()) ==
+                 static_cast<la_ssize_t>(bytes.size());
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
 }  // namespace qv::test
