@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "app/QtProgram.h"
 #include "core/Version.h"
@@ -31,12 +34,13 @@ void startUpMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 // The usage, with the settings file of this copy of the program. A core application suffices to
 // find it, so that no display is needed; nothing is created on the way.
-int printUsage(int argc, char** argv) {
+void printUsage(int argc, char** argv, std::FILE* out) {
     QCoreApplication core(argc, argv);
     const qv::ProgramDirs dirs = qv::RunningProgramDirs();
     const QString settings = QDir::toNativeSeparators(dirs.project + QLatin1Char('/') +
                                                       QLatin1String(qv::kSettingsFileName));
-    std::printf(
+    std::fprintf(
+        out,
         "Usage: quorvane-panel [--help | --version]\n"
         "\n"
         "The QUORVANE V1.0 control panel: connects to a QUORVANE sensor over a serial port or\n"
@@ -51,21 +55,86 @@ int printUsage(int argc, char** argv) {
         "(an installed panel keeps them in $XDG_CONFIG_HOME/quorvane-panel, by default\n"
         "~/.config/quorvane-panel; any other copy beside its executable).\n",
         settings.toLocal8Bit().constData());
-    return 0;
+}
+
+// Qt's own options that a desktop or a user may pass to any Qt program; QApplication takes
+// them out of the arguments. Those in the first list take a value as the next argument.
+bool isQtOptionWithValue(std::string_view arg) {
+    static constexpr std::array<std::string_view, 14> kWithValue{
+        "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+        "display",     "geometry",           "title",         "name"};
+    return std::find(kWithValue.begin(), kWithValue.end(), arg) != kWithValue.end();
+}
+
+bool isQtFlag(std::string_view arg) {
+    static constexpr std::array<std::string_view, 5> kFlags{"reverse", "widgetcount", "nograb",
+                                                            "dograb", "sync"};
+    return std::find(kFlags.begin(), kFlags.end(), arg) != kFlags.end();
+}
+
+enum class Request { Run, Help, Version, Wrong };
+
+struct Arguments {
+    Request request = Request::Run;
+    std::string wrong;  // what was not understood
+};
+
+// The panel takes no file and no option of its own besides --help and --version; a mistyped
+// option or a file name must not open the window as if nothing had been said.
+[[nodiscard]] Arguments readArguments(int argc, char** argv) {
+    Arguments result;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--version") {
+            return {Request::Version, {}};
+        }
+        if (arg == "--help" || arg == "-h") {
+            return {Request::Help, {}};
+        }
+        if (result.request == Request::Wrong) {
+            continue;
+        }
+        std::string_view name = arg;
+        if (name.size() > 1 && name[0] == '-') {
+            name.remove_prefix(name.size() > 2 && name[1] == '-' ? 2 : 1);
+            const std::string_view bare = name.substr(0, name.find('='));
+            if (isQtFlag(name)) {
+                continue;
+            }
+            if (isQtOptionWithValue(bare)) {
+                if (bare == name && i + 1 < argc) {
+                    ++i;  // its value
+                }
+                continue;
+            }
+            result = {Request::Wrong, "unknown option '" + std::string(arg) + "'"};
+        } else {
+            result = {Request::Wrong,
+                      "takes no file or other argument, but was given '" + std::string(arg) + "'"};
+        }
+    }
+    return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, so that it needs no window system.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
+    const Arguments arguments = readArguments(argc, argv);
+    switch (arguments.request) {
+        case Request::Version:
             std::printf("quorvane-panel %s (%s)\n", QV_VERSION, qv::kPanelVersion);
             return 0;
-        }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            return printUsage(argc, argv);
-        }
+        case Request::Help:
+            printUsage(argc, argv, stdout);
+            return 0;
+        case Request::Wrong:
+            std::fprintf(stderr, "quorvane-panel: %s\n\n", arguments.wrong.c_str());
+            printUsage(argc, argv, stderr);
+            return 2;
+        case Request::Run:
+            break;
     }
     defaultMessageHandler = qInstallMessageHandler(startUpMessageHandler);
     QApplication app(argc, argv);

@@ -15,22 +15,22 @@ struct Hint {
 };
 
 constexpr Hint kRefused{{"Verbindung abgelehnt", "connection refused"},
-                        {"Portnummer pruefen, und ob der Sensor eingeschaltet ist und dort "
+                        {"Portnummer prüfen, und ob der Sensor eingeschaltet ist und dort "
                          "erreichbar.",
                          "Check the port number, and that the sensor is on and listens there."}};
 constexpr Hint kHostNotFound{{"Rechner nicht gefunden", "host not found"},
-                             {"Rechnernamen pruefen oder die IP-Adresse angeben.",
+                             {"Rechnernamen prüfen oder die IP-Adresse angeben.",
                               "Check the host name, or give its IP address."}};
 constexpr Hint kHostSilent{{"der Rechner antwortet nicht", "the host does not answer"},
-                           {"Adresse und Netzwerk pruefen.", "Check the address and the network."}};
-constexpr Hint kNoSuchDevice{{"kein solches Geraet", "no such device"},
+                           {"Adresse und Netzwerk prüfen.", "Check the address and the network."}};
+constexpr Hint kNoSuchDevice{{"kein solches Gerät", "no such device"},
                              {"quorvane-cli ports listet die vorhandenen seriellen "
                               "Schnittstellen.",
                               "quorvane-cli ports lists the serial ports present."}};
 constexpr Hint kPermissionDenied{{"Zugriff verweigert", "permission denied"},
-                                 {"Mitglieder der Gruppe dialout duerfen sie oeffnen (siehe oben).",
+                                 {"Mitglieder der Gruppe dialout dürfen sie öffnen (siehe oben).",
                                   "Members of the group dialout may open it (see above)."}};
-constexpr Hint kCannotOpen{{"laesst sich nicht oeffnen", "cannot be opened"},
+constexpr Hint kCannotOpen{{"lässt sich nicht öffnen", "cannot be opened"},
                            {"Vielleicht belegt ein anderes Programm die Schnittstelle; "
                             "quorvane-cli ports listet die vorhandenen.",
                             "Another program may hold the port; quorvane-cli ports lists the "

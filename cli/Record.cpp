@@ -138,7 +138,7 @@ namespace {
 
 constexpr BilingualText kLineText{"Zeile ", "line "};
 constexpr BilingualText kEmptyText{"leere Zeile", "empty line"};
-constexpr BilingualText kTooLongText{"laenger als 1 MiB, uebersprungen",
+constexpr BilingualText kTooLongText{"länger als 1 MiB, übersprungen",
                                      "longer than 1 MiB, skipped"};
 constexpr BilingualText kNotJsonText{"kein JSON ab Byte ", "not JSON from byte "};
 constexpr BilingualText kCutOffText{"endet vor dem Ende des Eintrags",

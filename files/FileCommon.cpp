@@ -11,7 +11,7 @@ namespace {
 constexpr BilingualText kWriteFailureText{"Datei konnte nicht gespeichert werden: ",
                                           "File could not be saved: "};
 constexpr BilingualText kAccessDeniedReason{"Zugriff verweigert", "access denied"};
-constexpr BilingualText kDiskFullReason{"Datentraeger voll", "disk full"};
+constexpr BilingualText kDiskFullReason{"Datenträger voll", "disk full"};
 constexpr BilingualText kOutOfMemoryReason{"Arbeitsspeicher voll", "out of memory"};
 constexpr BilingualText kWriteErrorReason{"Schreibfehler", "write error"};
 

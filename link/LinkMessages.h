@@ -21,7 +21,7 @@ inline constexpr BilingualText kSerialCannotOpenText{"Port kann nicht geoeffnet 
                                                      "Cannot open port"};
 // Follows "Cannot open port" when the system refused the device to this user.
 inline constexpr BilingualText kSerialAccessDeniedHintText{
-    "Zugriff verweigert: Der Benutzer muss zur Gruppe \"dialout\" gehoeren "
+    "Zugriff verweigert: Der Benutzer muss zur Gruppe \"dialout\" gehören "
     "(sudo usermod -a -G dialout $USER, danach neu anmelden).",
     "Access denied: the user must be in the group \"dialout\" "
     "(sudo usermod -a -G dialout $USER, then log in again)."};

@@ -25,12 +25,12 @@ void SetFieldValue(ParameterSet& set, ParameterField field, std::uint16_t value)
 
 // The status lines after an undisturbing EEPROM read failed once the EEPROM had been loaded.
 inline constexpr BilingualText kRamNotRestoredText{
-    "\nDas RAM des Sensors konnte nicht zurueckgeschrieben werden: der Sensor arbeitet jetzt mit "
+    "\nDas RAM des Sensors konnte nicht zurückgeschrieben werden: der Sensor arbeitet jetzt mit "
     "den Werten aus seinem EEPROM.\n",
     "\nThe sensor's RAM could not be put back: the sensor now runs the values from its "
     "EEPROM.\n"};
 inline constexpr BilingualText kRamRestoredText{
-    "\nDas RAM des Sensors wurde auf die vorherigen Werte zurueckgeschrieben.\n",
+    "\nDas RAM des Sensors wurde auf die vorherigen Werte zurückgeschrieben.\n",
     "\nThe sensor's RAM was put back to the values it ran before.\n"};
 
 // How an undisturbing read of the EEPROM ended.

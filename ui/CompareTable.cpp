@@ -20,10 +20,10 @@ namespace {
 
 constexpr BilingualText kNotReadTip{"Noch nicht gelesen", "Not read yet"};
 constexpr BilingualText kDiffersTip{"Weicht von der Seite ab", "Differs from the page"};
-constexpr BilingualText kNotStoredTip{"Nicht gespeichert: das EEPROM enthaelt ",
+constexpr BilingualText kNotStoredTip{"Nicht gespeichert: das EEPROM enthält ",
                                       "Not stored: the EEPROM holds "};
 constexpr BilingualText kCorrectedTip{
-    "Von der Plausibilitaetspruefung des Sensors korrigiert: das EEPROM selbst enthaelt andere "
+    "Von der Plausibilitätsprüfung des Sensors korrigiert: das EEPROM selbst enthält andere "
     "Werte",
     "Corrected by the sensor's plausibility check: the EEPROM itself holds other values"};
 constexpr BilingualText kCorrectedNote{"korrigiert", "corrected"};

@@ -11,11 +11,11 @@ namespace qv {
 // until SEND.
 
 inline constexpr BilingualText kCompareTableHelp{
-    "Vergleicht die Parameter der Seite mit dem RAM des Sensors (was er gerade ausfuehrt), "
-    "seinem EEPROM (was er nach dem Einschalten ausfuehrt) und einer Parameter-Datei. \nEin "
+    "Vergleicht die Parameter der Seite mit dem RAM des Sensors (was er gerade ausführt), "
+    "seinem EEPROM (was er nach dem Einschalten ausführt) und einer Parameter-Datei. \nEin "
     "Wert, der von der Seite abweicht, ist farbig und mit \"≠\" markiert; ein RAM-Wert mit "
-    "\"*\" ist nicht im EEPROM gespeichert; \"-\" heisst: noch nicht gelesen. \n\nDoppelklick "
-    "oder Eingabetaste auf einem Wert uebernimmt ihn in die Seite, Doppelklick auf einen "
+    "\"*\" ist nicht im EEPROM gespeichert; \"-\" heißt: noch nicht gelesen. \n\nDoppelklick "
+    "oder Eingabetaste auf einem Wert übernimmt ihn in die Seite, Doppelklick auf einen "
     "Spaltenkopf die ganze Spalte. Zum Sensor geht erst etwas mit SENDEN.",
     "Compares the parameters of the page with the sensor's RAM (what it runs now), its EEPROM "
     "(what it runs after power-up) and a parameter file. \nA value that differs from the page is "
@@ -27,20 +27,20 @@ inline constexpr BilingualText kReadRamHelp{
     "ist.",
     "Reads the parameters from the sensor's RAM into the RAM column. The page stays as it is."};
 inline constexpr BilingualText kReadEepromHelp{
-    "Liest die Parameter aus dem EEPROM des Sensors in die Spalte EEPROM, ohne zu aendern, was "
-    "der Sensor ausfuehrt: sein RAM wird gelesen, das EEPROM geladen und gelesen, dann das RAM "
-    "zurueckgeschrieben. \nFuer diese wenigen Millisekunden arbeitet der Sensor mit den Werten "
+    "Liest die Parameter aus dem EEPROM des Sensors in die Spalte EEPROM, ohne zu ändern, was "
+    "der Sensor ausführt: sein RAM wird gelesen, das EEPROM geladen und gelesen, dann das RAM "
+    "zurückgeschrieben. \nFür diese wenigen Millisekunden arbeitet der Sensor mit den Werten "
     "seines EEPROM. Die Seite bleibt, wie sie ist.",
     "Reads the parameters from the sensor's EEPROM into the EEPROM column without changing what "
     "the sensor runs: its RAM is read, the EEPROM loaded and read, then the RAM written back. "
     "\nFor those few milliseconds the sensor runs its EEPROM values. The page stays as it is."};
 inline constexpr BilingualText kOpenCompareFileHelp{
-    "Liest eine Parameter-Datei in die Spalte Datei, mit denselben Pruefungen wie HOLEN "
+    "Liest eine Parameter-Datei in die Spalte Datei, mit denselben Prüfungen wie HOLEN "
     "mit DATEI. Die Seite bleibt, wie sie ist.",
     "Reads a parameter file into the File column, with the same checks as GET with FILE. The "
     "page stays as it is."};
 inline constexpr BilingualText kTakeAllHelp{
-    "Uebernimmt alle Werte der Spalte des gewaehlten Wertes in die Seite. Zum Sensor geht erst "
+    "Übernimmt alle Werte der Spalte des gewählten Wertes in die Seite. Zum Sensor geht erst "
     "etwas mit SENDEN.",
     "Takes every value of the selected value's column into the page. Nothing goes to the sensor "
     "until SEND."};

@@ -26,12 +26,12 @@ inline constexpr BilingualText kGenHwInfoFileHelp{
 inline constexpr BilingualText kFindComPortsHelp{"Zeigt eine Liste der verfuegbaren COM PORTS.",
                                                  "Shows a list of available COM PORTS."};
 inline constexpr BilingualText kFindSensorHelp{
-    "Sucht den Sensor am gewaehlten COM-Port mit jeder Baudrate \nund stellt die Baudrate ein, "
+    "Sucht den Sensor am gewählten COM-Port mit jeder Baudrate \nund stellt die Baudrate ein, "
     "mit der er antwortet.",
     "Searches the sensor on the chosen COM port at every baud rate \nand selects the baud rate "
     "it answers at."};
 inline constexpr BilingualText kReconnectHelp{
-    "Geht der COM-Port verloren (Kabel gezogen), wird er beobachtet. \nKommt er zurueck und "
+    "Geht der COM-Port verloren (Kabel gezogen), wird er beobachtet. \nKommt er zurück und "
     "antwortet derselbe Sensor, steht die \nVerbindung wieder, ohne die Parameter zu lesen.",
     "If the COM port goes away (cable pulled), it is watched. \nWhen it returns and the same "
     "sensor answers, the link \nworks again without reading the parameters."};
@@ -55,7 +55,7 @@ inline constexpr BilingualText kEditIdHelp{
     "Insert sensor identification. \nThis ID will be displayed in some panels of the software."};
 inline constexpr BilingualText kTrafficHelp{
     "Zeigt den Datenverkehr mit dem Sensor: jede gesendete und empfangene Nachricht, "
-    "entschluesselt. \n\nTastenkuerzel: Strg+T",
+    "entschlüsselt. \n\nTastenkürzel: Strg+T",
     "Shows the traffic with the sensor: every message sent and received, decoded. \n\nShortcut "
     "Key: Ctrl+T."};
 inline constexpr BilingualText kLanguageHelp{"Sprache auswaehlen.", "Select a language."};

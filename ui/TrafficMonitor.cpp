@@ -25,6 +25,7 @@ constexpr BilingualText kResume{"Fortsetzen", "Resume"};
 constexpr BilingualText kClear{"Leeren", "Clear"};
 constexpr BilingualText kCopy{"Kopieren", "Copy"};
 constexpr BilingualText kSave{"Speichern…", "Save…"};
+constexpr BilingualText kClose{"Schließen", "Close"};
 // Wireshark's capture first: it is what a protocol engineer opens; the text trace second.
 constexpr const char* kDefaultTrafficFile = "traffic.pcapng";
 constexpr BilingualText kPcapngFileType{"Wireshark-Mitschnitt (*.pcapng)",
@@ -99,6 +100,7 @@ void TrafficMonitor::applyLanguage(int language) {
     texts.clear = kClear.in(language);
     texts.copy = kCopy.in(language);
     texts.save = kSave.in(language);
+    texts.close = kClose.in(language);
     view_.setTexts(texts, paused_);
 }
 

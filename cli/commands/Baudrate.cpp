@@ -15,7 +15,7 @@ constexpr BilingualText kStoredText{"Parameter im EEPROM gespeichert.",
                                     "Parameters stored in the EEPROM."};
 // The panel asks for EEPROM and SEND; the tool has its own way to keep the rate. Wrapped around
 // the rate.
-constexpr BilingualText kKeepRateBefore{"Der Sensor behaelt ", "The sensor keeps "};
+constexpr BilingualText kKeepRateBefore{"Der Sensor behält ", "The sensor keeps "};
 constexpr BilingualText kKeepRateMiddle{" Baud nur bis zum Ausschalten; set-baud ",
                                         " baud only until it is switched off; set-baud "};
 constexpr BilingualText kKeepRateAfter{" --store speichert sie im EEPROM.",

@@ -14,12 +14,12 @@ namespace qv::cli {
 namespace {
 
 constexpr BilingualText kFileColumn{"DATEI", "FILE"};
-constexpr BilingualText kAgreeText{"Alle stimmen ueberein.", "All agree."};
+constexpr BilingualText kAgreeText{"Alle stimmen überein.", "All agree."};
 constexpr BilingualText kDifferText{"Weichen ab:", "Differ:"};
 // After the count: what came back from the EEPROM is not what it holds.
 constexpr BilingualText kCorrectedText{
-    " Wert(e) des EEPROM beim Laden vom Plausibilitaets-Check des Sensors korrigiert: das EEPROM "
-    "selbst enthaelt andere Werte.",
+    " Wert(e) des EEPROM beim Laden vom Plausibilitäts-Check des Sensors korrigiert: das EEPROM "
+    "selbst enthält andere Werte.",
     " EEPROM value(s) corrected by the sensor's plausibility check on loading: the EEPROM itself "
     "holds other values."};
 constexpr std::size_t kCellWidth = 8;

@@ -24,20 +24,20 @@ namespace qv::cli {
 
 namespace {
 
-constexpr BilingualText kKeptText{"Vom Sensor uebernommen.", "Kept by the sensor."};
-constexpr BilingualText kResetText{"Vom Plausibilitaets-Check des Sensors zurueckgesetzt:",
+constexpr BilingualText kKeptText{"Vom Sensor übernommen.", "Kept by the sensor."};
+constexpr BilingualText kResetText{"Vom Plausibilitäts-Check des Sensors zurückgesetzt:",
                                    "Reset by the sensor's plausibility check:"};
 constexpr BilingualText kSentLabel{"gesendet", "sent"};
 constexpr BilingualText kNowLabel{"jetzt", "now"};
 constexpr BilingualText kForceHint{"Mit --force wird sie trotzdem gesendet.",
                                    "--force sends it anyway."};
-constexpr BilingualText kMismatchText{"Aus dem EEPROM zurueckgelesen weicht vom Gesendeten ab:",
+constexpr BilingualText kMismatchText{"Aus dem EEPROM zurückgelesen weicht vom Gesendeten ab:",
                                       "Read back from the EEPROM differs from what was sent:"};
 constexpr BilingualText kReadLabel{"gelesen", "read"};
-constexpr BilingualText kRamMismatchText{"Aus dem RAM zurueckgelesen weicht vom Gesendeten ab:",
+constexpr BilingualText kRamMismatchText{"Aus dem RAM zurückgelesen weicht vom Gesendeten ab:",
                                          "Read back from the RAM differs from what was sent:"};
 // After kResetText when the values read back equal those sent all the same: the count.
-constexpr BilingualText kResetButSameText{" Wert(e), zurueckgelesen wie gesendet.",
+constexpr BilingualText kResetButSameText{" Wert(e), zurückgelesen wie gesendet.",
                                           " value(s), read back as sent."};
 constexpr BilingualText kRecordNotWritableText{"Protokoll kann nicht geschrieben werden: ",
                                                "Cannot write the record: "};

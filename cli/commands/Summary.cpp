@@ -15,18 +15,18 @@ namespace {
 constexpr BilingualText kNotARecordLine{"Keine Protokollzeile: ", "Not a record line: "};
 constexpr BilingualText kMoreRefusedText{"... und weitere nicht lesbare Zeilen: ",
                                          "... and more lines that are no record: "};
-constexpr BilingualText kNotAFileOrPipeText{"keine regulaere Datei und keine Pipe",
+constexpr BilingualText kNotAFileOrPipeText{"keine reguläre Datei und keine Pipe",
                                             "not a regular file or pipe"};
 constexpr BilingualText kNoWriterText{"eine Pipe, in die niemand schreibt",
                                       "a pipe nobody writes to"};
-constexpr BilingualText kRecordsLabel{"Eintraege: ", "Records: "};
+constexpr BilingualText kRecordsLabel{"Einträge: ", "Records: "};
 constexpr BilingualText kSensorsLabel{"Sensoren: ", "Sensors: "};
 constexpr BilingualText kPassedLabel{"Bestanden: ", "Passed: "};
 constexpr BilingualText kFailedLabel{"Nicht bestanden: ", "Failed: "};
 constexpr BilingualText kRepeatedLabel{"Mehrfach eingerichtet: ", "Provisioned more than once: "};
 constexpr BilingualText kOtherResultsLabel{"  mit anderem Ergebnis: ", "  with other results: "};
 constexpr BilingualText kOtherLinksLabel{"  an anderem Anschluss: ", "  on other links: "};
-constexpr BilingualText kMostRecordsLabel{"Die meisten Eintraege:", "Most records:"};
+constexpr BilingualText kMostRecordsLabel{"Die meisten Einträge:", "Most records:"};
 constexpr BilingualText kOnLabel{" an ", " on "};
 constexpr BilingualText kAndOthersLabel{" und anderen", " and others"};
 constexpr BilingualText kPerHourLabel{"Sensoren pro Stunde: ", "Sensors per hour: "};

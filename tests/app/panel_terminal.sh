@@ -2,7 +2,9 @@
 # What the panel says in a terminal, where no window can be opened:
 #  1. `--help` prints the usage, with the settings file of the copy that runs, and ends with 0;
 #  2. without a display it says in one line that it needs a graphical desktop and ends with 255
-#     (-1), as without its panel file.
+#     (-1), as without its panel file;
+#  3. `-h` is `--help`; an unknown option or a file argument (it takes none) is named on stderr
+#     with the usage after it, nothing opens, and the exit code is 2.
 #
 #   panel_terminal.sh PANEL
 #
@@ -57,5 +59,28 @@ out=$("${no_display[@]}" timeout 30 "$panel" 2>"$work/start.err") || status=$?
 expected_line="quorvane-panel: needs a graphical desktop, but none could be opened (DISPLAY or WAYLAND_DISPLAY is not set or not reachable)"
 grep -Fxq "$expected_line" "$work/start.err" ||
     fail "without a display the panel did not say so; stderr:"$'\n'"$(cat "$work/start.err")"
+
+# 3. -h, and what the panel does not take: with a display at hand it must still not open.
+status=0
+out=$("${no_display[@]}" timeout 30 "$panel" -h 2>"$work/h.err") || status=$?
+((status == 0)) || fail "-h ended with $status, not 0"
+[[ $out == "$expected_help" ]] || fail "-h printed:"$'\n'"$out"
+while IFS='|' read -r arg said; do
+    status=0
+    out=$(env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 timeout 30 "$panel" $arg \
+        2>"$work/wrong.err") || status=$?
+    ((status == 2)) || fail "'$arg' ended with $status, not 2"
+    [[ -z $out ]] || fail "'$arg' printed on stdout: $out"
+    first=$(head -n 1 "$work/wrong.err")
+    [[ $first == "quorvane-panel: $said" ]] || fail "'$arg' said: $first"
+    [[ $(tail -n +3 "$work/wrong.err") == "$expected_help" ]] ||
+        fail "'$arg' did not show the usage on stderr:"$'\n'"$(cat "$work/wrong.err")"
+    [[ ! -e $work/PanelSettings.cfg ]] || fail "'$arg' started the panel and wrote its settings"
+done <<'CASES'
+--bogus|unknown option '--bogus'
+-x|unknown option '-x'
+file.ini|takes no file or other argument, but was given 'file.ini'
+-style fusion file.ini|takes no file or other argument, but was given 'file.ini'
+CASES
 
 echo "panel_terminal: passed"

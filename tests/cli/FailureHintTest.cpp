@@ -63,14 +63,14 @@ const HintCase kHints[] = {
      "127.0.0.1:5000: connection refused. Check the port number, and that the sensor is on and "
      "listens there."},
     {LANGUAGE_GERMAN, "127.0.0.1:5000", FailureReason::Refused, -2,
-     "127.0.0.1:5000: Verbindung abgelehnt. Portnummer pruefen, und ob der Sensor eingeschaltet "
+     "127.0.0.1:5000: Verbindung abgelehnt. Portnummer prüfen, und ob der Sensor eingeschaltet "
      "ist und dort erreichbar."},
     {LANGUAGE_ENGLISH, "/dev/ttyUSB0 at 115200", FailureReason::NoSuchDevice, -6,
      "/dev/ttyUSB0 at 115200: no such device. quorvane-cli ports lists the serial ports "
      "present."},
     {LANGUAGE_GERMAN, "/dev/ttyUSB0 mit 115200 Baud", FailureReason::PermissionDenied, -7,
-     "/dev/ttyUSB0 mit 115200 Baud: Zugriff verweigert. Mitglieder der Gruppe dialout duerfen "
-     "sie oeffnen (siehe oben)."},
+     "/dev/ttyUSB0 mit 115200 Baud: Zugriff verweigert. Mitglieder der Gruppe dialout dürfen "
+     "sie öffnen (siehe oben)."},
     {LANGUAGE_ENGLISH, "sensor:5000", FailureReason::Other, -13,
      "sensor:5000: connection failed, code -13. quorvane-cli ports lists the serial ports "
      "present."},

@@ -129,7 +129,7 @@ TEST_F(SerialLink, ARefusedPortNamesTheDialoutGroup) {
          "usermod -a -G dialout $USER, then log in again)."},
         {LANGUAGE_GERMAN,
          "Port kann nicht geoeffnet werden\nZugriff verweigert: Der Benutzer muss zur Gruppe "
-         "\"dialout\" gehoeren (sudo usermod -a -G dialout $USER, danach neu anmelden)."},
+         "\"dialout\" gehören (sudo usermod -a -G dialout $USER, danach neu anmelden)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

@@ -174,7 +174,7 @@ TEST_F(CompareTableTest, GermanNamesTheModesInGerman) {
     EXPECT_EQ(table().cells[COMPARE_ROW_MODE][COMPARE_COLUMN_PAGE].text, "ABW. HI");
     EXPECT_EQ(table().columnLabels, (std::vector<std::string>{"Seite", "RAM", "EEPROM", "Datei"}));
     EXPECT_EQ(table().rowLabels, (std::vector<std::string>{"Steuermodus", "Einschaltzeit",
-                                                           "Ausschaltzeit", "Ausgaenge"}));
+                                                           "Ausschaltzeit", "Ausgänge"}));
 }
 
 }  // namespace

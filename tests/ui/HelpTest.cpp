@@ -54,12 +54,12 @@ const HelpCase kHelpCases[] = {
     {CONNP_BUTTON_FIND_COM_PORTS, "Zeigt eine Liste der verfuegbaren COM PORTS.",
      "Shows a list of available COM PORTS."},
     {CONNP_BUTTON_FIND_SENSOR,
-     "Sucht den Sensor am gewaehlten COM-Port mit jeder Baudrate \nund stellt die Baudrate ein, "
+     "Sucht den Sensor am gewählten COM-Port mit jeder Baudrate \nund stellt die Baudrate ein, "
      "mit der er antwortet.",
      "Searches the sensor on the chosen COM port at every baud rate \nand selects the baud rate "
      "it answers at."},
     {CONNP_TGBTN_RECONNECT,
-     "Geht der COM-Port verloren (Kabel gezogen), wird er beobachtet. \nKommt er zurueck und "
+     "Geht der COM-Port verloren (Kabel gezogen), wird er beobachtet. \nKommt er zurück und "
      "antwortet derselbe Sensor, steht die \nVerbindung wieder, ohne die Parameter zu lesen.",
      "If the COM port goes away (cable pulled), it is watched. \nWhen it returns and the same "
      "sensor answers, the link \nworks again without reading the parameters."},

@@ -70,9 +70,9 @@ TEST_F(FocusOrderTest, TabFollowsReadingOrderOnEveryPage) {
          PARAMETER_PAGE_INDEX,
          {},
          {},
-         {"RAM", "EEPROM", "FILE", "SEND", "GET", "Parameters", "Control mode", "On time",
-          "On time", "Off time", "Off time", "OUT 1", "OUT 2", "OUT 3", "OUT 4", "OUT 5",
-          "Compare", "Read RAM", "Read EEPROM", "Open file…", "Take all"}},
+         {"RAM",     "EEPROM",  "FILE",     "SEND",     "GET",         "Parameters", "Control mode",
+          "On time", "On time", "Off time", "Off time", "OUT 1",       "OUT 2",      "OUT 3",
+          "OUT 4",   "OUT 5",   "Compare",  "Read RAM", "Read EEPROM", "Open file…", "Take all"}},
         {"connection over a serial port",
          CONNECTION_PAGE_INDEX,
          {},
@@ -126,7 +126,7 @@ TEST_F(FocusOrderTest, TabFollowsReadingOrderOnEveryPage) {
 TEST(TrafficFocusOrderTest, TabGoesFromTheTableThroughTheButtonsLeftToRight) {
     QtTrafficWindow traffic;
     traffic.setTexts({"Traffic", "Time (s)", "Direction", "Bytes", "Meaning", "Pause", "Resume",
-                      "Clear", "Copy", "Save…"},
+                      "Clear", "Copy", "Save…", "Close"},
                      false);
     traffic.open();
     QWidget* table = nullptr;
@@ -137,7 +137,7 @@ TEST(TrafficFocusOrderTest, TabGoesFromTheTableThroughTheButtonsLeftToRight) {
         }
     }
     ASSERT_NE(table, nullptr);
-    const std::vector<std::string> expected{"Traffic", "Pause", "Clear", "Copy", "Save…"};
+    const std::vector<std::string> expected{"Traffic", "Pause", "Clear", "Copy", "Save…", "Close"};
     EXPECT_EQ(walk(table, Qt::Key_Tab), expected);
     EXPECT_EQ(walk(table, Qt::Key_Backtab), reversedAfterFirst(expected));
 }

@@ -32,8 +32,8 @@ struct Heard : TrafficViewEvents {
 };
 
 TrafficViewTexts englishTexts() {
-    return {"Traffic", "Time (s)", "Direction", "Bytes", "Meaning",
-            "Pause",   "Resume",   "Clear",     "Copy",  "Save…"};
+    return {"Traffic", "Time (s)", "Direction", "Bytes", "Meaning", "Pause",
+            "Resume",  "Clear",    "Copy",      "Save…", "Close"};
 }
 
 TrafficRow row(const char* time, const char* direction, const char* bytes, const char* meaning) {
@@ -104,15 +104,65 @@ TEST(TrafficWindowTest, TextsSwitchWithTheLanguageAndThePlaceIsKept) {
     QtTrafficWindow window;
     window.setGeometry(WindowGeometry{30, 40, 700, 300});
     window.open();
-    TrafficViewTexts german = {"Datenverkehr", "Zeit (s)",   "Richtung", "Bytes",    "Bedeutung",
-                               "Anhalten",     "Fortsetzen", "Leeren",   "Kopieren", "Speichern…"};
+    TrafficViewTexts german = {"Datenverkehr", "Zeit (s)",   "Richtung",   "Bytes",
+                               "Bedeutung",    "Anhalten",   "Fortsetzen", "Leeren",
+                               "Kopieren",     "Speichern…", "Schließen"};
     window.setTexts(german, true);
     EXPECT_EQ(window.window()->windowTitle(), "Datenverkehr");
     EXPECT_NE(button(window.window(), "Fortsetzen"), nullptr);
     EXPECT_NE(button(window.window(), "Speichern…"), nullptr);
+    EXPECT_NE(button(window.window(), "Schließen"), nullptr);
     EXPECT_EQ(window.table()->model()->headerData(1, Qt::Horizontal).toString(), "Richtung");
     EXPECT_EQ(window.geometry().width, 700);
     EXPECT_EQ(window.geometry().height, 300);
+}
+
+// Esc and the Close button close the window, as a dialog would; the rows stay for the next time.
+TEST(TrafficWindowTest, EscAndCloseCloseTheWindow) {
+    QtTrafficWindow window;
+    window.setTexts(englishTexts(), false);
+    window.appendRows({row("0.000000", "TX", "55 02 00 00 00 00 AA B9", "ReadRam")});
+    const struct {
+        const char* name;
+        void (*close)(QWidget*);
+    } cases[] = {
+        {"Esc",
+         [](QWidget* w) {
+             QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+         }},
+        {"Close", [](QWidget* w) { button(w, "Close")->click(); }},
+    };
+    for (const auto& c : cases) {
+        window.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.window())) << c.name;
+        ASSERT_TRUE(window.isOpen()) << c.name;
+        QPushButton* close = button(window.window(), "Close");
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->accessibleName(), "Close");
+        c.close(window.window());
+        EXPECT_FALSE(window.isOpen()) << c.name;
+        EXPECT_EQ(window.rowCount(), 1) << c.name;
+    }
+}
+
+// Long frames do not push the Meaning column, where a bad CRC shows, out of a narrow window; the
+// whole frame is in the tooltip.
+TEST(TrafficWindowTest, TheMeaningColumnKeepsRoomBesideLongFrames) {
+    QtTrafficWindow window;
+    window.setTexts(englishTexts(), false);
+    window.setGeometry(WindowGeometry{30, 40, 800, 300});
+    window.open();
+    const char* meaning = "data length=40 crc=bad";
+    window.appendRows({row("0.200000", "RX",
+                           "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F "
+                           "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F "
+                           "20 21 22 23 24 25 26 27",
+                           meaning)});
+    window.flush();
+    QTableView* table = window.table();
+    const int meaningShown = table->viewport()->width() - table->columnViewportPosition(3);
+    EXPECT_GE(meaningShown, table->fontMetrics().horizontalAdvance(meaning));
+    EXPECT_GE(table->columnWidth(2), 300);
 }
 
 // The room a cell leaves for its text: the column less the style's margin on either side.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDial>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -576,6 +578,46 @@ TEST_F(ViewTest, AButtonDimmedWhileFocusedGetsTheFocusBackWhenUsableAgain) {
     }
     EXPECT_TRUE(readEeprom->hasFocus());
     EXPECT_FALSE(readRam->hasFocus());
+}
+
+// An operation dims the pressed control and then others; the focus moves on from each dimmed
+// one to the next. When the page is usable again, the focus is back on the pressed control, not
+// on the last one it was pushed to (where one more Space would start something else).
+TEST_F(ViewTest, TheFocusReturnsToThePressedControlNotToWhereDimmingPushedIt) {
+    model.setActiveTabPage(main, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+    win->activateWindow();
+    QCoreApplication::processEvents();
+    QWidget* readEeprom = view->widget(para, PARAP_BUTTON_READ_EEPROM);
+    ASSERT_NE(readEeprom, nullptr);
+    readEeprom->setFocus();
+    ASSERT_TRUE(readEeprom->hasFocus());
+
+    auto controlWithFocus = [this]() -> int {
+        QWidget* focus = QApplication::focusWidget();
+        for (const auto& [id, c] : model.panel(para)->controls) {
+            QWidget* w = view->widget(para, id);
+            if (w != nullptr && focus != nullptr && (w == focus || w->isAncestorOf(focus))) {
+                return id;
+            }
+        }
+        return 0;
+    };
+    std::vector<int> dimmed;
+    for (int id = PARAP_BUTTON_READ_EEPROM; id != 0 && dimmed.size() < 4; id = controlWithFocus()) {
+        model.setDimmed(para, id, true);
+        dimmed.push_back(id);
+    }
+    ASSERT_GE(dimmed.size(), 2u) << "the focus did not move on to a second control of the page";
+    // Made usable again with the pressed control first, as an operation ends.
+    std::sort(dimmed.begin(), dimmed.end(), [](int a, int b) {
+        return (a == PARAP_BUTTON_READ_EEPROM) != (b == PARAP_BUTTON_READ_EEPROM)
+                   ? a == PARAP_BUTTON_READ_EEPROM
+                   : a < b;
+    });
+    for (int id : dimmed) {
+        model.setDimmed(para, id, false);
+    }
+    EXPECT_TRUE(readEeprom->hasFocus()) << "focus on control " << controlWithFocus();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct TrafficViewTexts {
     std::string clear;
     std::string copy;
     std::string save;
+    std::string close;
 };
 
 // The smallest the window becomes: its table and buttons still show.

@@ -16,8 +16,11 @@ void showToggleState(QPushButton* button, bool on) {
     QPalette pal = QApplication::palette(button);
     QFont font = QApplication::font(button);
     if (on) {
+        // Lighter than the selection on a light palette, darker on a dark one: the window's text
+        // stays readable on it either way.
         const QColor accent = pal.color(QPalette::Highlight);
-        pal.setColor(QPalette::Button, accent.lighter(135));
+        pal.setColor(QPalette::Button,
+                     isDarkPalette(pal) ? accent.darker(170) : accent.lighter(135));
         pal.setColor(QPalette::ButtonText, pal.color(QPalette::WindowText));
         font.setBold(true);
     }

@@ -2,9 +2,11 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "platform/WindowPlacement.h"
 #include "platform/qt/view/FocusRing.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
@@ -37,6 +39,7 @@ void PanelWindow::closeEvent(QCloseEvent* e) {
 
 void PanelWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    view_.windowResized(panel_);
     view_.windowGeometryChanged(panel_);
 }
 
@@ -69,6 +72,54 @@ void reportScreenSize(PanelModel& model) {
     }
     model.setScreenAreas(std::move(areas));
 }
+
+namespace {
+
+// Room the window system's frame takes around a window: its title bar above, a border at the
+// other sides. Known once the window is shown; before that, a usual title bar.
+QMargins frameOf(const QWidget* w) {
+    if (w->isVisible()) {
+        const QRect frame = w->frameGeometry();
+        const QRect inner = w->geometry();
+        if (frame != inner) {
+            return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        }
+    }
+    return QMargins(0, kTitleBarHeight, 0, 0);
+}
+
+// A window larger than the available area of its screen (a small screen, a large scale) opens
+// as large as that area and no larger, inside it; its pages scroll. Where it fits, its
+// rectangle stays exactly as asked.
+QRect fittedToScreen(const QRect& want, const QWidget* w) {
+    const QScreen* screen = QGuiApplication::screenAt(want.center());
+    if (screen == nullptr) {
+        screen = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return want;
+    }
+    if (want.width() <= screen->availableGeometry().width() &&
+        want.height() <= screen->availableGeometry().height()) {
+        return want;
+    }
+    // The window with its frame goes inside the area.
+    const QRect area = screen->availableGeometry().marginsRemoved(frameOf(w));
+    QRect fitted(want.topLeft(), QSize(std::min(want.width(), area.width()),
+                                       std::min(want.height(), area.height())));
+    if (fitted.right() > area.right()) {
+        fitted.moveRight(area.right());
+    }
+    if (fitted.bottom() > area.bottom()) {
+        fitted.moveBottom(area.bottom());
+    }
+    fitted.moveLeft(std::max(fitted.left(), area.left()));
+    fitted.moveTop(std::max(fitted.top(), area.top()));
+    return fitted;
+}
+
+}  // namespace
 
 // ---- model -> window --------------------------------------------------------------------
 
@@ -107,7 +158,7 @@ void QtPanelView::syncWindow(int panel) {
         if (w->isMaximized()) {
             w->showNormal();
         }
-        const QRect want(r.left, r.top, r.width, r.height);
+        const QRect want = fittedToScreen(QRect(r.left, r.top, r.width, r.height), w);
         if (w->geometry() != want) {
             w->setGeometry(want);
         }

@@ -437,10 +437,16 @@ void QtPanelView::syncControl(int panel, int control) {
     }
     // A control dimmed while it has the focus gives it up to the next one; a keyboard user who
     // started an operation from it finds the focus there again when the operation has ended.
+    // An operation dims one control after another, and the focus moves on from each to the
+    // next: only the first, the control that was pressed, is remembered while it stays dimmed.
     QWidget* focus = QApplication::focusWidget();
     const bool hadFocus = focus != nullptr && (focus == cw.body || cw.body->isAncestorOf(focus));
     showCommon(*c, cw);
-    if (c->dimmed && hadFocus) {
+    if (c->kind == ControlKind::Tab) {
+        fitTabToHost(*c, cw);
+    }
+    const bool rememberedStillDimmed = focusBeforeDimming_ && !focusBeforeDimming_->isEnabled();
+    if (c->dimmed && hadFocus && !rememberedStillDimmed) {
         focusBeforeDimming_ = focus;
     } else if (!c->dimmed && focusBeforeDimming_ &&
                (focusBeforeDimming_ == cw.body || cw.body->isAncestorOf(focusBeforeDimming_))) {
@@ -484,6 +490,18 @@ void QtPanelView::removePanelWidgets(int panel) {
         w->hide();
         // The window may be the one whose event is being handled right now.
         w->deleteLater();
+    }
+}
+
+void QtPanelView::windowResized(int panel) {
+    QWidget* w = window(panel);
+    for (const auto& [key, cw] : controls_) {
+        if (cw->kind != ControlKind::Tab || !cw->host || cw->host != w) {
+            continue;
+        }
+        if (const ControlState* c = model_.control(key.first, key.second)) {
+            fitTabToHost(*c, *cw);
+        }
     }
 }
 

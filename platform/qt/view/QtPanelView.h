@@ -48,6 +48,8 @@ class QtPanelView : public QObject, public PanelObserver {
 
     // Called by the windows and widgets; not for other users.
     void windowGeometryChanged(int panel);
+    // The window's size changed: its tab controls end inside it.
+    void windowResized(int panel);
     void windowZoomChanged(int panel);
     void windowCloseRequested(int panel);
     void rightClick(int panel, int control, bool doubleClick);

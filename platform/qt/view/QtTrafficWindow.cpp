@@ -30,12 +30,24 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// Light red behind the rows of an exchange that ended without an answer.
+// Light red behind the rows of an exchange that ended without an answer; dark red under a dark
+// palette, whose light text stays readable on it.
 const QColor kFailedBackground(0xFF, 0xDD, 0xDD);
+const QColor kFailedBackgroundDark(0x6E, 0x1A, 0x1A);
+
+bool darkPalette() {
+    const QPalette palette = QApplication::palette();
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
 
 // The Bytes column grows to show frames of up to this many bytes whole (a header, the
 // firmware's name, the parameters); a longer one shows whole in its tooltip.
 constexpr std::size_t kBytesShownInFull = 32;
+// The Bytes column never narrows the Meaning column below this many characters, nor itself
+// below this width.
+constexpr int kMeaningCharactersKept = 36;
+constexpr int kBytesColumnSmallest = 300;
 // A frame's bytes per line in its tooltip.
 constexpr std::size_t kBytesPerTooltipLine = 16;
 
@@ -90,7 +102,10 @@ class TrafficTableModel : public QAbstractTableModel {
                 }
                 return {};
             case Qt::BackgroundRole:
-                return row.failed ? QBrush(kFailedBackground) : QVariant();
+                if (!row.failed) {
+                    return {};
+                }
+                return QBrush(darkPalette() ? kFailedBackgroundDark : kFailedBackground);
             case Qt::TextAlignmentRole:
                 return index.column() == 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                            : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -200,14 +215,15 @@ void QtTrafficWindow::makeWindow() {
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setColumnWidth(0, 110);
     table_->setColumnWidth(1, 90);
-    table_->setColumnWidth(2, 300);
+    table_->setColumnWidth(2, kBytesColumnSmallest);
 
     pause_ = new QPushButton(window);
     pause_->setCheckable(true);
     clear_ = new QPushButton(window);
     copy_ = new QPushButton(window);
     save_ = new QPushButton(window);
-    for (QPushButton* b : {pause_, clear_, copy_, save_}) {
+    close_ = new QPushButton(window);
+    for (QPushButton* b : {pause_, clear_, copy_, save_, close_}) {
         b->setAutoDefault(false);
     }
 
@@ -217,6 +233,7 @@ void QtTrafficWindow::makeWindow() {
     buttons->addStretch(1);
     buttons->addWidget(copy_);
     buttons->addWidget(save_);
+    buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
@@ -237,6 +254,11 @@ void QtTrafficWindow::makeWindow() {
             events_->saveRequested();
         }
     });
+    QObject::connect(close_, &QPushButton::clicked, window, [window] { window->close(); });
+    // A plain window has no Esc of its own, unlike a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, window, [window] { window->close(); });
     auto* copyKey = new QShortcut(QKeySequence::Copy, table_);
     copyKey->setContext(Qt::WidgetShortcut);
     QObject::connect(copyKey, &QShortcut::activated, window, [this] { copySelection(); });
@@ -280,10 +302,11 @@ void QtTrafficWindow::applyTexts() {
     clear_->setText(qs(texts_.clear));
     copy_->setText(qs(texts_.copy));
     save_->setText(qs(texts_.save));
+    close_->setText(qs(texts_.close));
     // Screen readers and outside tests find each part by what it says.
     window_->setAccessibleName(qs(texts_.title));
     table_->setAccessibleName(qs(texts_.title));
-    for (QPushButton* b : {pause_, clear_, copy_, save_}) {
+    for (QPushButton* b : {pause_, clear_, copy_, save_, close_}) {
         b->setAccessibleName(b->text());
     }
 }
@@ -338,8 +361,16 @@ void QtTrafficWindow::fitBytesColumn() {
     const int wanted = table_->fontMetrics().horizontalAdvance(
                            QString(static_cast<qsizetype>(shown), QLatin1Char('0'))) +
                        2 * margin + 1;
-    if (table_->columnWidth(2) < wanted) {
-        table_->setColumnWidth(2, wanted);
+    // The Meaning column, where a failure shows, keeps room for a line of its own; a frame
+    // longer than the rest shows whole in its tooltip.
+    const int meaningRoom =
+        table_->fontMetrics().horizontalAdvance(QString(kMeaningCharactersKept, QLatin1Char('0')));
+    const int room =
+        table_->viewport()->width() - table_->columnWidth(0) - table_->columnWidth(1) - meaningRoom;
+    const int limit = std::max(room, kBytesColumnSmallest);
+    const int width = std::min(wanted, limit);
+    if (table_->columnWidth(2) < width) {
+        table_->setColumnWidth(2, width);
     }
 }
 

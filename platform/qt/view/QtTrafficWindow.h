@@ -14,10 +14,10 @@ namespace qv {
 
 class TrafficTableModel;
 
-// The traffic window: a table of time, direction, bytes and meaning, with pause, clear, copy
-// and save. Non-modal and resizable; rows of failed exchanges stand out, and the clock's own
-// reading shows on hovering a row's time. The rows are kept from the start; the window itself
-// is made when it is first opened, so a run that never opens it makes no widget for it.
+// The traffic window: a table of time, direction, bytes and meaning, with pause, clear, copy,
+// save and close (also Esc). Non-modal and resizable; rows of failed exchanges stand out, and the
+// clock's own reading shows on hovering a row's time. The rows are kept from the start; the window
+// itself is made when it is first opened, so a run that never opens it makes no widget for it.
 class QtTrafficWindow : public TrafficView {
   public:
     QtTrafficWindow();
@@ -61,9 +61,11 @@ class QtTrafficWindow : public TrafficView {
     QPushButton* clear_ = nullptr;
     QPushButton* copy_ = nullptr;
     QPushButton* save_ = nullptr;
+    QPushButton* close_ = nullptr;
     TrafficViewTexts texts_;
     bool paused_ = false;
-    WindowGeometry geometry_{0, 0, 1000, 420};
+    // Wide enough for the Time and Direction columns, a 32-byte frame whole and its meaning.
+    WindowGeometry geometry_{0, 0, 1200, 420};
     bool placed_ = false;
 };
 

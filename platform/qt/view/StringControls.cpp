@@ -72,7 +72,7 @@ void showString(const ControlState& c, ControlWidgets& cw) {
             // The list button keeps the style's own look; only the frame takes the colour.
             style = QStringLiteral(
                         "QComboBox { border: 1px solid #%1; border-radius: 2px; "
-                        "padding: 1px 4px; background: white; }")
+                        "padding: 1px 4px; background: palette(base); }")
                         .arg(c.comboFrameColor, 6, 16, QLatin1Char('0'));
         }
         // Without its list button the field is a plain text field.

@@ -11,8 +11,10 @@ namespace qv {
 namespace {
 
 // Light enough for black text, dark enough to tell from white on a grey-scale screen too; the
-// program adds a sign of its own to a marked cell.
+// program adds a sign of its own to a marked cell. Under a dark palette a dark amber carries the
+// palette's light text.
 const QColor kMarkedBackground(0xFF, 0xD2, 0x7A);
+const QColor kMarkedBackgroundDark(0x6B, 0x4A, 0x00);
 
 // Enter or Return on a cell takes it; Tab leaves the table instead of walking its cells.
 class CellTable : public QTableWidget {
@@ -129,8 +131,9 @@ void showTable(const ControlState& c, ControlWidgets& cw) {
                               QStringLiteral(": ") + qs(cell.text));
             item->setData(Qt::AccessibleDescriptionRole, qs(cell.tooltip));
             if (cell.marked) {
-                item->setBackground(kMarkedBackground);
-                item->setForeground(QColor(Qt::black));
+                const bool dark = isDarkPalette(t->palette());
+                item->setBackground(dark ? kMarkedBackgroundDark : kMarkedBackground);
+                item->setForeground(dark ? t->palette().color(QPalette::Text) : QColor(Qt::black));
             } else {
                 item->setData(Qt::BackgroundRole, QVariant());
                 item->setData(Qt::ForegroundRole, QVariant());

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,14 @@ class QtPanelView;
 
 inline QString qs(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// A dark palette, chosen by the desktop: light text on a dark window. The few colours of the
+// view's own (a marked cell, an "on" toggle) are then taken darker, so that the palette's text
+// stays readable on them.
+inline bool isDarkPalette(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
 }
 
 // The widgets of one control. `body` sits at the control's rect; the typed pointers name the
@@ -96,6 +105,9 @@ void showTextMessage(const ControlState& c, ControlWidgets& cw);
 void createTab(const ControlSite& site, const ControlState& c, ControlWidgets& cw,
                std::map<int, QPointer<QWidget>>& pages);
 void showTab(const ControlState& c, ControlWidgets& cw);
+// Shrinks the tab control to end inside its window where the window is smaller than the panel
+// file lays it out; its pages then scroll.
+void fitTabToHost(const ControlState& c, ControlWidgets& cw);
 
 // A table of texts with a header per row and column: a double click or Enter takes a cell, a
 // double click on a column's header the column.
