@@ -2,9 +2,10 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <array>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -165,6 +166,21 @@ BundledTrace traceFromBundle(const std::string& path) {
 
 }  // namespace
 
+std::optional<int> RateOfLink(const std::string& link) {
+    const std::size_t blank = link.rfind(' ');
+    if (blank == std::string::npos) {
+        return std::nullopt;
+    }
+    long rate = 0;
+    const std::string digits = link.substr(blank + 1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rate);
+    if (error != std::errc() || end != digits.data() + digits.size() ||
+        std::find(qv::kBaudRates.begin(), qv::kBaudRates.end(), rate) == qv::kBaudRates.end()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(rate);
+}
+
 Recording BuildRecording(const std::vector<qv::TraceLine>& lines) {
     Recording recording;
     RecordedExchange* current = nullptr;
@@ -173,6 +189,9 @@ Recording BuildRecording(const std::vector<qv::TraceLine>& lines) {
     for (const qv::TraceLine& line : lines) {
         switch (line.direction) {
             case qv::TraceDirection::Sent: {
+                if (recording.exchanges.empty()) {
+                    recording.rate = RateOfLink(line.link);
+                }
                 RecordedExchange exchange;
                 exchange.number = recording.exchanges.size() + 1;
                 exchange.line = line.line;
@@ -203,6 +222,10 @@ Recording BuildRecording(const std::vector<qv::TraceLine>& lines) {
             }
             case qv::TraceDirection::Note:
                 if (current == nullptr) {
+                    break;
+                }
+                // What the link did is not how the exchange ended.
+                if (startsWith(line.meaning, "link: ")) {
                     break;
                 }
                 if (line.meaning == "connection closed by the server") {

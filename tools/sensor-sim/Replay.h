@@ -46,7 +46,13 @@ struct RecordedSensor {
 struct Recording {
     std::vector<RecordedExchange> exchanges;
     RecordedSensor sensor;
+    // The serial rate of the first request, from the link it names ("/dev/ttyUSB0 9600"); none
+    // for a recording over TCP.
+    std::optional<int> rate;
 };
+
+// The rate at the end of a serial link's name in a trace; none for "host:port" or no rate.
+[[nodiscard]] std::optional<int> RateOfLink(const std::string& link);
 
 // The exchanges of a trace: a request and what came back until the next request.
 [[nodiscard]] Recording BuildRecording(const std::vector<qv::TraceLine>& lines);
@@ -88,6 +94,8 @@ class Replayer {
 
     std::size_t size() const { return recording_.exchanges.size(); }
     const RecordedSensor& sensor() const { return recording_.sensor; }
+    std::optional<int> rate() const { return recording_.rate; }
+    bool strict() const { return strict_; }
 
   private:
     Recording recording_;

@@ -90,6 +90,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
              }
              const auto it = std::find(qv::kBaudRates.begin(), qv::kBaudRates.end(), rate);
              options.baudIndex = static_cast<int>(it - qv::kBaudRates.begin());
+             options.baudGiven = true;
              return it != qv::kBaudRates.end();
          }},
         {"--firmware",
@@ -186,7 +187,8 @@ Links (at least one; without --tcp and --pty it listens on TCP port 5000):
                       (default), 230400, 460800 or 921600. On the pseudo-terminal it answers
                       only requests sent at its rate, as read from the terminal's settings at
                       the time the request arrives; others are logged and ignored, as a UART
-                      at another rate would see only garbage.
+                      at another rate would see only garbage. With --replay of a recording
+                      made on a serial link, the default is the rate the recording names.
 
 Once the links are up, one line is printed to stdout and flushed:
   listening tcp=PORT pty=PATH

@@ -46,6 +46,7 @@ struct Options {
     std::string bindAddress = "127.0.0.1";
     std::string ptyPath;                    // empty: no pseudo-terminal
     int baudIndex = qv::kDefaultBaudIndex;  // the rate the sensor starts at
+    bool baudGiven = false;                 // --baud was given: a replay keeps it
     std::string firmware = "QUORVANE V1.0.0";
     std::uint16_t serial = 4711;
     std::string name = "QV-SIM";

@@ -519,7 +519,29 @@ bool Simulator::atOwnRate() {
     if (cfgetospeed(&tio) == termiosSpeed(own)) {
         return true;
     }
-    logLine("ignored: request not sent at " + std::to_string(own) + " bit/s");
+    std::string line = "ignored: request not sent at " + std::to_string(own) + " bit/s";
+    int sentAt = 0;
+    for (const long rate : qv::kBaudRates) {
+        if (cfgetospeed(&tio) == termiosSpeed(static_cast<int>(rate))) {
+            sentAt = static_cast<int>(rate);
+        }
+    }
+    if (sentAt != 0) {
+        line += " (it came at " + std::to_string(sentAt) + " bit/s)";
+    }
+    const std::optional<int> recorded = replay_ ? replay_->rate() : std::nullopt;
+    if (recorded) {
+        line += "; the recording was made at " + std::to_string(*recorded) + " bit/s";
+    }
+    logLine(line);
+    if (replay_ && replay_->strict()) {
+        logLine("quorvane-sensor-sim: --strict: a request came at " +
+                (sentAt != 0 ? std::to_string(sentAt) : std::string("another rate")) +
+                " bit/s where the sensor listens at " + std::to_string(own) + " bit/s" +
+                (recorded ? " (the recording's rate is " + std::to_string(*recorded) + " bit/s)"
+                          : std::string()));
+        stopWith_ = 3;
+    }
     return false;
 }
 
@@ -694,6 +716,16 @@ int main(int argc, char** argv) {
                      options->replayPath.c_str(), loaded.recording->exchanges.size(),
                      effective.firmware.c_str(), effective.name.c_str(),
                      static_cast<unsigned>(effective.serial));
+        // A replay on the pseudo-terminal starts at the rate the recording was made at.
+        const std::optional<int> rate = loaded.recording->rate;
+        if (rate && !options->baudGiven) {
+            const auto it = std::find(qv::kBaudRates.begin(), qv::kBaudRates.end(), *rate);
+            effective.baudIndex = static_cast<int>(it - qv::kBaudRates.begin());
+            if (!options->ptyPath.empty()) {
+                std::fprintf(stderr, "replay: at %d bit/s, as recorded (--baud sets another)\n",
+                             *rate);
+            }
+        }
         replay.emplace(std::move(*loaded.recording), options->strict);
     }
 
