@@ -45,6 +45,10 @@ void CliOperator::showLinkError(const std::string& message) {
     appendLines(status_, message);
 }
 
+void CliOperator::explainFailure(const std::string& line) {
+    explanations_.push_back(line);
+}
+
 void CliOperator::message(const std::string& /*title*/, const std::string& text) {
     appendLines(messages_, text);
 }
@@ -71,6 +75,10 @@ std::vector<std::string> CliOperator::takeStatusLines() {
 
 std::vector<std::string> CliOperator::takeMessageLines() {
     return std::exchange(messages_, {});
+}
+
+std::vector<std::string> CliOperator::takeExplanations() {
+    return std::exchange(explanations_, {});
 }
 
 }  // namespace qv::cli

@@ -14,6 +14,7 @@ class CliOperator : public AbsentOperator {
   public:
     void showStatus(const std::string& text) override;
     void showLinkError(const std::string& message) override;
+    void explainFailure(const std::string& line) override;
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& question) override;
     int selectFile(const FileSelectRequest& request, std::string& path) override;
@@ -29,12 +30,16 @@ class CliOperator : public AbsentOperator {
     [[nodiscard]] const std::vector<std::string>& statusLines() const { return status_; }
     // What the pop-ups would have said since the last call, a line each, oldest first.
     std::vector<std::string> takeMessageLines();
+    // The lines that explained failures since the last call, oldest first. They follow the
+    // panel's report and its pop-ups.
+    std::vector<std::string> takeExplanations();
 
   private:
     bool answerYes_ = false;
     std::string file_;
     std::vector<std::string> status_;
     std::vector<std::string> messages_;
+    std::vector<std::string> explanations_;
 };
 
 // `text` split at line breaks, each line without trailing blanks, empty lines left out.

@@ -84,8 +84,8 @@ int Run(Context& ctx, CliOperator& op, const std::vector<std::string>& args, int
     }
     // A file that is there but cannot be read is a file failure, found when it is read.
     std::error_code ec;
-    if ((o.command == Command::Send || o.command == Command::Provision) && !o.inputFile.empty() &&
-        !std::filesystem::exists(o.inputFile, ec)) {
+    // Every command that reads a file says the same of one that is not there.
+    if (!o.inputFile.empty() && !std::filesystem::exists(o.inputFile, ec)) {
         return usageError("no such file: " + o.inputFile);
     }
     if (o.command == Command::Summary && !std::filesystem::exists(o.recordFile, ec)) {

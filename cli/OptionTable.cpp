@@ -133,8 +133,14 @@ constexpr std::array<CommandRow, 11> kCommandRows = {{
      .takes = {Opt::From, Opt::Output},
      .refusal = {Opt::To, "get reads --from ram or eeprom"},
      .synopsis = "get [--from ram|eeprom] [-o FILE]",
-     .summary = "reads the parameters and prints them; -o saves them as a parameter file",
-     .help = "Reads the parameters and prints them; -o saves them as a parameter file."},
+     .summary = "reads the parameters and prints them; -o saves them as a parameter file.\n"
+                "--from eeprom loads the EEPROM into the RAM, as the panel's GET does: the\n"
+                "sensor runs the EEPROM's values afterwards (diff leaves the RAM as it was)",
+     .help = "Reads the parameters and prints them; -o saves them as a parameter file.\n"
+             "--from eeprom has the sensor load its EEPROM into the RAM and reads them from\n"
+             "there, as the panel's GET with EEPROM does: what the RAM held is replaced, and\n"
+             "the sensor runs the EEPROM's values afterwards. diff reads the EEPROM and leaves\n"
+             "the RAM as it was."},
     {.name = "send",
      .command = Command::Send,
      .argument = Argument::File,

@@ -41,6 +41,11 @@ class Link {
     // "host:5000"); the latter is made once and shared by every entry.
     [[nodiscard]] virtual std::string name() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<const std::string>& trafficName() const = 0;
+    // Where it goes, as the line after a failure names it: "host:5000", "/dev/ttyUSB0 at 115200".
+    [[nodiscard]] virtual std::string place(int language) const = 0;
+    // Whether both ends must agree on a rate (a serial line), which makes a wrong one a suspect
+    // when nothing comes.
+    [[nodiscard]] virtual bool hasRate() const = 0;
 };
 
 }  // namespace qv

@@ -23,6 +23,9 @@ class Operator {
     // actions that need a working link made unusable and the status brought to the front,
     // whatever the operator was looking at.
     virtual void showLinkError(const std::string& message) = 0;
+    // After a report of a failure of the link or the exchange: one line with what was tried, why
+    // it failed and what to do next. The window shows it in the status box below the report.
+    virtual void explainFailure(const std::string& line) = 0;
 
     // Brings the status to the front before a report that must not go unseen.
     virtual void bringStatusToFront() = 0;
@@ -68,6 +71,7 @@ class AbsentOperator : public Operator {
   public:
     void showStatus(const std::string&) override {}
     void showLinkError(const std::string&) override {}
+    void explainFailure(const std::string&) override {}
     void bringStatusToFront() override {}
     void beginOperation() override {}
     void endOperation() override {}

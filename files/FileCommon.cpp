@@ -2,9 +2,24 @@
 
 #include <filesystem>
 
+#include "files/HwInfoFile.h"
+#include "files/PanelSettings.h"
+#include "files/ParameterFile.h"
 #include "ini/IniDocument.h"
 
 namespace qv {
+
+FileKind KindOfFile(const IniDocument& doc) {
+    std::string type;
+    doc.getStringIntoBuffer(kGeneralSection, kFileTypeTag, type, 1024);
+    if (type == kParameterFileType) {
+        return FileKind::Parameter;
+    }
+    if (type == kHwInfoFileType) {
+        return FileKind::HardwareInfo;
+    }
+    return type == kPanelSettingsFileType ? FileKind::PanelSettings : FileKind::Other;
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "core/BilingualText.h"
 #include "core/Context.h"
+#include "ini/IniDocument.h"
 
 namespace qv {
 
@@ -14,6 +15,10 @@ namespace qv {
 inline constexpr const char* kGeneralSection = "GENERAL INFO";
 inline constexpr const char* kFileTypeTag = "FILE TYPE:";
 inline constexpr const char* kVersionTag = "SCOPE VERSION:";
+
+// What an INI document says it is, by its FILE TYPE.
+enum class FileKind { Parameter, HardwareInfo, PanelSettings, Other };
+[[nodiscard]] FileKind KindOfFile(const IniDocument& doc);
 
 inline constexpr BilingualText kNoFileSelectedText{
     "Keine Datei ausgewaehlt! \nAktion wird nicht ausgefuehrt!",

@@ -47,7 +47,7 @@ std::optional<std::string> readHardware(Context& ctx, Link& link) {
 IniDocument hwInfoDocument(const std::string& firmwareId, const std::string& data,
                            const ParameterSet& parameters) {
     IniDocument doc;
-    doc.putString(kGeneralSection, kFileTypeTag, "Hardware Initial File");
+    doc.putString(kGeneralSection, kFileTypeTag, kHwInfoFileType);
     doc.putString(kGeneralSection, kVersionTag, kPanelLongVersion);
     doc.putString(kGeneralSection, "FIRMWARE VERSION:", firmwareId);
     doc.putString("HARDWARE INFO", "DATA", data);

@@ -15,6 +15,7 @@ namespace qv {
 
 inline constexpr std::size_t kHwInfoBlockSize = 512;
 inline constexpr const char* kHwInfoFileName = "HardwareInitialFile.ini";
+inline constexpr const char* kHwInfoFileType = "Hardware Initial File";
 
 inline constexpr BilingualText kFileSavedText{"Datei wurde gespeichert!", "File has been saved!"};
 

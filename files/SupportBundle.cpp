@@ -3,8 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -37,13 +39,46 @@ constexpr Described kDescriptions[] = {
     {kBundleLinkName, "the link settings in use"},
     {kBundleSettingsName, "the panel's settings file"},
     {kBundleStatusName, "what the operator was told, as the status box showed it"},
+    {kBundleSensorName, "the sensor's identity: firmware, name, serial number, link and rate"},
+    {kBundleCompareName, "the compare table's columns (page, RAM, EEPROM, file) when saved"},
 };
 
+// The personal data a bundle may hold, for the sender to judge before sending it.
+std::string personalData(const SupportBundleContents& c) {
+    std::string text = "\nPersonal data in this bundle (check before sending it):\n";
+    text += "  station: " + (c.station.empty() ? std::string("none") : c.station) + "\n";
+    text += "  operator: " + (c.operatorName.empty() ? std::string("none") : c.operatorName) + "\n";
+    // The second field of each line of the listing is the port's device.
+    std::string ports;
+    std::size_t start = 0;
+    while (start < c.ports.size()) {
+        const std::size_t end = std::min(c.ports.find('\n', start), c.ports.size());
+        const std::string line = c.ports.substr(start, end - start);
+        const std::size_t tab = line.find('\t');
+        if (!line.empty() && line[0] != '#' && tab != std::string::npos) {
+            const std::size_t next = line.find('\t', tab + 1);
+            ports += (ports.empty() ? "" : ", ") + line.substr(tab + 1, next - tab - 1);
+        }
+        start = end + 1;
+    }
+    text += "  port names: " + (ports.empty() ? std::string("none") : ports) +
+            " (with the adapters' makers and serial numbers in ports.txt)\n";
+    text +=
+        "  the home directory is written as ~; the traffic holds the link's name (a host or a "
+        "device) on each line\n";
+    return text;
+}
+
+// A "time = ..." line for the files the bundle makes itself.
+std::string timeLine(const std::string& key, const std::string& at) {
+    return at.empty() ? std::string() : key + " = " + at + "\n";
+}
+
 std::string readme(const SupportBundleContents& c) {
-    const std::string* texts[] = {&c.hwInfoFile, &c.trace, &c.pcapng,   &c.ports,
-                                  &c.versions,   &c.link,  &c.settings, &c.status};
-    std::string text = std::string(kPanelVersion) +
-                       " support bundle\n"
+    const std::string* texts[] = {&c.hwInfoFile, &c.trace,    &c.pcapng, &c.ports,  &c.versions,
+                                  &c.link,       &c.settings, &c.status, &c.sensor, &c.compare};
+    std::string text = std::string(kPanelVersion) + " support bundle\n" +
+                       (c.madeAt.empty() ? "" : "made " + c.madeAt + "\n") +
                        "\n"
                        "Files:\n";
     std::string missing;
@@ -55,6 +90,7 @@ std::string readme(const SupportBundleContents& c) {
     if (!missing.empty()) {
         text += "\nNot in this bundle (nothing to tell when it was made):\n" + missing;
     }
+    text += personalData(c);
     text +=
         "\n"
         "To play the sensor's answers back, as it gave them, to the panel or quorvane-cli:\n"
@@ -85,7 +121,10 @@ struct EntryFree {
 
 bool zip(const std::vector<BundleFile>& files, std::string& out) {
     const std::unique_ptr<struct archive, ArchiveFree> a(archive_write_new());
+    // libarchive pads the last block with zeros to 10 KiB unless told that a block may end
+    // anywhere; a zip needs no padding.
     if (!a || archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
         archive_write_open(a.get(), &out, nullptr, collect, nullptr) != ARCHIVE_OK) {
         return false;
     }
@@ -115,19 +154,118 @@ bool zip(const std::vector<BundleFile>& files, std::string& out) {
 }  // namespace
 
 std::vector<BundleFile> SupportBundleFiles(const SupportBundleContents& contents) {
+    // Each text the bundle makes itself says when; the operator's own files stay as written.
+    const std::string& at = contents.madeAt;
+    const auto made = [&](const std::string& text, const std::string& line) {
+        return text.empty() ? text : line + text;
+    };
+    std::string trace = contents.trace;
+    if (!trace.empty() && !contents.traceStartedAt.empty()) {
+        // A note of its own before the first entry, which every reader of a trace passes over.
+        trace = "0.000000\t--\t\twall clock at 0.000000: " + contents.traceStartedAt +
+                "; bundle made " + at + "\t\n" + trace;
+    }
+    const std::string ports = made(contents.ports, at.empty() ? "" : "# listed " + at + "\n");
+    const std::string versions = contents.versions.empty()
+                                     ? contents.versions
+                                     : contents.versions + timeLine("local time", at);
+    const std::string link =
+        contents.link.empty() ? contents.link : contents.link + timeLine("time", at);
+    const std::string status = made(contents.status, at.empty() ? "" : "# saved " + at + "\n");
+    const std::string sensor =
+        contents.sensor.empty() ? contents.sensor : contents.sensor + timeLine("time", at);
+    const std::string compare = made(contents.compare, at.empty() ? "" : "# saved " + at + "\n");
     std::vector<BundleFile> files{{kBundleReadmeName, readme(contents)}};
     const std::pair<const char*, const std::string*> parts[] = {
-        {kBundleHwInfoName, &contents.hwInfoFile}, {kBundleTraceName, &contents.trace},
-        {kBundlePcapngName, &contents.pcapng},     {kBundlePortsName, &contents.ports},
-        {kBundleVersionsName, &contents.versions}, {kBundleLinkName, &contents.link},
-        {kBundleSettingsName, &contents.settings}, {kBundleStatusName, &contents.status},
+        {kBundleHwInfoName, &contents.hwInfoFile},
+        {kBundleTraceName, &trace},
+        {kBundlePcapngName, &contents.pcapng},
+        {kBundlePortsName, &ports},
+        {kBundleVersionsName, &versions},
+        {kBundleLinkName, &link},
+        {kBundleSettingsName, &contents.settings},
+        {kBundleStatusName, &status},
+        {kBundleSensorName, &sensor},
+        {kBundleCompareName, &compare},
     };
     for (const auto& [name, text] : parts) {
-        if (!text->empty()) {
-            files.push_back({name, *text});
+        if (text->empty()) {
+            continue;
+        }
+        // The capture is binary, its lengths counted: it is kept as written.
+        const bool binary = text == &contents.pcapng;
+        files.push_back({name, binary ? *text : WithHomeAsTilde(*text, contents.home)});
+    }
+    files.front().bytes = WithHomeAsTilde(files.front().bytes, contents.home);
+    return files;
+}
+
+std::string SensorIdentityText(const BundleSensor& identity) {
+    std::string text =
+        "firmware = " + identity.firmware + "\nname = " + identity.name + "\nserial number = " +
+        (identity.serialNumber < 0 ? std::string() : std::to_string(identity.serialNumber)) +
+        "\nlink = " + identity.link + "\n";
+    if (identity.rate > 0) {
+        text += "baud rate = " + std::to_string(identity.rate) + "\n";
+    }
+    return text;
+}
+
+std::string LocalIsoTime(std::time_t time) {
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) {
+        return {};
+    }
+    char text[40] = "";
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string iso = text;
+    // strftime gives +0100; ISO 8601's extended form, as the date and time have, is +01:00.
+    if (iso.size() >= 5) {
+        iso.insert(iso.size() - 2, ":");
+    }
+    return iso;
+}
+
+std::string WithHomeAsTilde(std::string text, const std::string& home) {
+    std::string base = home;
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    if (base.size() <= 1) {
+        return text;
+    }
+    for (std::size_t at = text.find(base); at != std::string::npos; at = text.find(base, at)) {
+        const std::size_t end = at + base.size();
+        // "/home/anna" in "/home/annabel" is another directory.
+        const bool whole = end == text.size() || text[end] == '/' || text[end] == '"' ||
+                           text[end] == '\n' || text[end] == '\r' || text[end] == '\t' ||
+                           text[end] == ' ';
+        if (whole) {
+            text.replace(at, base.size(), "~");
+            at += 1;
+        } else {
+            at = end;
         }
     }
-    return files;
+    return text;
+}
+
+std::deque<TrafficEntry> WithHomeAsTilde(const std::deque<TrafficEntry>& entries,
+                                         const std::string& home) {
+    std::deque<TrafficEntry> out = entries;
+    // Entries of one link share its name; so do their rewritten ones.
+    std::map<const std::string*, std::shared_ptr<const std::string>> renamed;
+    for (TrafficEntry& entry : out) {
+        if (!entry.link) {
+            continue;
+        }
+        auto [it, added] = renamed.emplace(entry.link.get(), nullptr);
+        if (added) {
+            it->second = std::make_shared<const std::string>(WithHomeAsTilde(*entry.link, home));
+        }
+        entry.link = it->second;
+    }
+    return out;
 }
 
 std::string LinkSettingsText(const LinkSettings& link) {

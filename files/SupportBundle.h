@@ -1,9 +1,12 @@
 #pragma once
 
+#include <ctime>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "core/State.h"
+#include "core/TrafficEntry.h"
 
 namespace qv {
 
@@ -21,6 +24,8 @@ inline constexpr const char* kBundleVersionsName = "versions.txt";
 inline constexpr const char* kBundleLinkName = "link.txt";
 inline constexpr const char* kBundleSettingsName = "PanelSettings.cfg";
 inline constexpr const char* kBundleStatusName = "status.txt";
+inline constexpr const char* kBundleSensorName = "sensor.txt";
+inline constexpr const char* kBundleCompareName = "compare.txt";
 inline constexpr const char* kBundleReadmeName = "README.txt";
 inline constexpr const char* kBundleSuffix = "-bundle.zip";
 
@@ -34,6 +39,19 @@ struct SupportBundleContents {
     std::string link;        // the link settings in use
     std::string settings;    // the settings file's bytes
     std::string status;      // what the operator was told
+    std::string sensor;      // the sensor's identity in one place (SensorIdentityText)
+    std::string compare;     // the compare table's columns when the bundle was made
+
+    // Who made the bundle where, when the front end knows it; README.txt names them.
+    std::string station;
+    std::string operatorName;
+    // The user's home directory: written as ~ in every text of the bundle, so that no login
+    // name goes out through a path.
+    std::string home;
+    // The wall-clock time the bundle was made and the one the trace's 0.000000 stands for, ISO
+    // 8601 with the offset (LocalIsoTime); each file the bundle makes carries them.
+    std::string madeAt;
+    std::string traceStartedAt;
 };
 
 struct BundleFile {
@@ -43,6 +61,26 @@ struct BundleFile {
 
 // The files of the bundle in the order they are stored, README.txt first.
 [[nodiscard]] std::vector<BundleFile> SupportBundleFiles(const SupportBundleContents& contents);
+
+// The sensor's identity, a "key = value" line each: firmware, name, serial number, link, rate.
+struct BundleSensor {
+    std::string firmware;
+    std::string name;
+    int serialNumber = -1;  // negative: not known
+    std::string link;       // "host:port" or the serial device
+    long rate = 0;          // 0: none (TCP)
+};
+[[nodiscard]] std::string SensorIdentityText(const BundleSensor& identity);
+
+// `time` as ISO 8601 in local time with its offset from UTC, "2026-12-13T20:41:07+01:00".
+[[nodiscard]] std::string LocalIsoTime(std::time_t time);
+
+// `text` with every path below `home` written from ~ ("/home/anna/x.ini" -> "~/x.ini").
+[[nodiscard]] std::string WithHomeAsTilde(std::string text, const std::string& home);
+
+// `entries` with the links' names as WithHomeAsTilde writes them, for the bundle's capture.
+[[nodiscard]] std::deque<TrafficEntry> WithHomeAsTilde(const std::deque<TrafficEntry>& entries,
+                                                      const std::string& home);
 
 // "protocol = TCP/IP" and the address, or "protocol = RS232", the port and its rate.
 [[nodiscard]] std::string LinkSettingsText(const LinkSettings& link);

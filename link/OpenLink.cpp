@@ -4,6 +4,7 @@
 
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
+#include "protocol/Traffic.h"
 
 namespace qv {
 
@@ -22,12 +23,23 @@ Link& UseLink(Context& ctx) {
         if (s.protocol == LINK_TCPIP) {
             ctx.openLink = std::make_unique<TcpLink>(ctx, s.serverName, s.tcpPort);
         } else {
-            ctx.openLink =
-                std::make_unique<SerialLink>(ctx, s.comPort, s.comDevice, BaudRateForIndex(s.baudIndex));
+            ctx.openLink = std::make_unique<SerialLink>(ctx, s.comPort, s.comDevice,
+                                                        BaudRateForIndex(s.baudIndex));
         }
         ctx.openLinkSettings = s;
     }
     return *ctx.openLink;
+}
+
+void RecordLinkEvent(Context& ctx, const Link& link, const std::string& what, bool failed) {
+    if (ctx.traffic == nullptr) {
+        return;
+    }
+    TrafficEntry note;
+    note.kind = TrafficKind::Note;
+    note.text = "link: " + what;
+    note.failed = failed;
+    RecordTraffic(ctx, link, std::move(note));
 }
 
 }  // namespace qv

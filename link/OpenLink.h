@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/Context.h"
 #include "core/Link.h"
 
@@ -10,5 +12,10 @@ namespace qv {
 // when the settings changed since it was made, so a TCP link keeps what it received. The
 // reference stays valid until the settings change.
 [[nodiscard]] Link& UseLink(Context& ctx);
+
+// What the link did (opened or not and why, closed, its device gone), as a note of its own in
+// the traffic: "link: " and `what`. Readers of a trace pass such notes over when they look for
+// how an exchange ended.
+void RecordLinkEvent(Context& ctx, const Link& link, const std::string& what, bool failed);
 
 }  // namespace qv

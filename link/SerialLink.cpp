@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "link/LinkMessages.h"
+#include "link/OpenLink.h"
 #include "link/Reconnect.h"
+#include "protocol/FailureLine.h"
 #include "protocol/LinkError.h"
 #include "protocol/ProtocolMessages.h"
 
@@ -42,9 +44,10 @@ const BilingualText& SerialOpenErrorText(int code) {
 SerialLink::SerialLink(Context& ctx, int port, const std::string& device, long rate)
     : ctx_(ctx),
       port_(port),
+      device_(device),
+      rate_(rate),
       trafficName_(std::make_shared<const std::string>(
-          (device.empty() ? "COM" + std::to_string(port) : device) + " " +
-          std::to_string(rate))) {}
+          (device.empty() ? "COM" + std::to_string(port) : device) + " " + std::to_string(rate))) {}
 
 std::vector<std::uint8_t> SerialLink::dropQueued(bool keep) {
     std::vector<std::uint8_t> dropped;
@@ -87,6 +90,17 @@ std::string SerialLink::name() const {
     return "COM" + std::to_string(port_);
 }
 
+std::string SerialLink::place(int language) const {
+    std::string device = device_;
+    if (device.empty()) {
+        device = ctx_.serial.describeCom(port_).device;
+    }
+    if (device.empty()) {
+        device = name();
+    }
+    return SerialPlace(language, device, rate_);
+}
+
 void InitRS232(Context& ctx) {
     const int port = ctx.linkSettings.comPort;
     // The port held open may not be the one the settings name now.
@@ -98,6 +112,7 @@ void InitRS232(Context& ctx) {
         port, ctx.linkSettings.comDevice, rate, PARITY_NONE, kSerialDataBits, kSerialStopBits,
         kSerialQueueSize, kSerialQueueSize);
     if (ctx.link.LinkOpenResult >= 0) {
+        RecordLinkEvent(ctx, UseLink(ctx), "opened", false);
         ctx.link.openComPort = static_cast<std::uint16_t>(port);
         ctx.serial.onDeviceLost([&ctx](int lost) { SerialDeviceLost(ctx, lost); });
         ctx.serial.setComTime(port, kSerialTimeoutSeconds);
@@ -106,19 +121,33 @@ void InitRS232(Context& ctx) {
         ctx.serial.setCTSMode(port, 0);
         return;
     }
-    if (ctx.link.LinkOpenResult == SERIAL_CANNOT_OPEN && ctx.serial.lastOpenDenied()) {
+    const bool denied = ctx.serial.lastOpenDenied();
+    RecordLinkEvent(ctx, UseLink(ctx),
+                    std::string("open failed: ") +
+                        SerialOpenErrorText(ctx.link.LinkOpenResult).english +
+                        (denied ? " (permission denied)" : ""),
+                    true);
+    if (ctx.link.LinkOpenResult == SERIAL_CANNOT_OPEN && denied) {
         // The report and what mends it, as one entry of the status box.
         const std::string report = std::string(ctx.text(kSerialCannotOpenText)) + "\n" +
                                    ctx.text(kSerialAccessDeniedHintText);
         ReportLinkError(ctx, BilingualText{report.c_str(), report.c_str()});
-        return;
+    } else {
+        ReportLinkError(ctx, SerialOpenErrorText(ctx.link.LinkOpenResult));
     }
-    ReportLinkError(ctx, SerialOpenErrorText(ctx.link.LinkOpenResult));
+    const int language = ctx.app.language;
+    ctx.op.explainFailure(
+        OpenFailureLine(language, UseLink(ctx).place(language),
+                        ReasonOf(LinkSide::Serial, ctx.link.LinkOpenResult, true, denied),
+                        ctx.link.LinkOpenResult));
 }
 
 void SerialDeviceLost(Context& ctx, int port) {
     const bool held = port == ctx.link.openComPort;
     // A running exchange sees the port go and reports it itself, once.
+    if (held && ctx.openLink) {
+        RecordLinkEvent(ctx, *ctx.openLink, "device gone", true);
+    }
     if (held && !ctx.proto.exchangeRunning) {
         CloseSerialLink(ctx);
         const std::string report = "COM" + std::to_string(port) + ": " + ctx.text(kPortGoneMessage);
@@ -131,6 +160,9 @@ void CloseSerialLink(Context& ctx) {
     ctx.serial.onDeviceLost(nullptr);
     StopWatchingForSensor(ctx);
     if (ctx.link.openComPort != 0) {
+        if (ctx.openLink) {
+            RecordLinkEvent(ctx, *ctx.openLink, "closed", false);
+        }
         ctx.serial.closeCom(ctx.link.openComPort);
         ctx.link.openComPort = 0;
     }

@@ -39,11 +39,15 @@ class SerialLink final : public Link {
     std::vector<std::uint8_t> takeSurplus() override { return {}; }
     void closeGone() override;
     std::string name() const override;
+    std::string place(int language) const override;
+    bool hasRate() const override { return true; }
     const std::shared_ptr<const std::string>& trafficName() const override { return trafficName_; }
 
   private:
     Context& ctx_;
     int port_;
+    std::string device_;
+    long rate_;
     std::shared_ptr<const std::string> trafficName_;
 };
 

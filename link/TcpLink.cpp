@@ -7,6 +7,7 @@
 #include "ini/TextLimits.h"
 #include "link/LinkMessages.h"
 #include "link/OpenLink.h"
+#include "protocol/FailureLine.h"
 #include "protocol/LinkError.h"
 #include "protocol/Traffic.h"
 
@@ -44,7 +45,8 @@ const BilingualText& TcpConnectErrorText(int code) {
 
 TcpLink::TcpLink(Context& ctx, const std::string& host, int port)
     : ctx_(ctx),
-      trafficName_(std::make_shared<const std::string>(host + ":" + std::to_string(port))) {}
+      trafficName_(std::make_shared<const std::string>(host + ":" + std::to_string(port))),
+      place_(TcpPlace(host, port)) {}
 
 int TcpLink::receive() {
     RxCount_ = std::clamp(RxCount_, 0, kFrameBufferSize);
@@ -106,15 +108,28 @@ void InitTCP_IP(Context& ctx) {
     ctx.link.tcpHandle = handle;
     ctx.op.showBusy(false);
     if (ctx.link.LinkOpenResult >= 0) {
+        RecordLinkEvent(ctx, UseLink(ctx), "connected", false);
         ctx.link.tcpConnected = 1;
         return;
     }
+    RecordLinkEvent(
+        ctx, UseLink(ctx),
+        std::string("connect failed: ") + TcpConnectErrorText(ctx.link.LinkOpenResult).english,
+        true);
     ReportLinkError(ctx, TcpConnectErrorText(ctx.link.LinkOpenResult));
+    const int language = ctx.app.language;
+    ctx.op.explainFailure(OpenFailureLine(
+        language, UseLink(ctx).place(language),
+        ReasonOf(LinkSide::Tcp, ctx.link.LinkOpenResult, !ctx.tcp.lastConnectHostUnknown(), false),
+        ctx.link.LinkOpenResult));
     ctx.link.tcpConnected = 0;
 }
 
 void CloseTcpLink(Context& ctx) {
     if (ctx.link.tcpConnected != 0) {
+        if (ctx.openLink) {
+            RecordLinkEvent(ctx, *ctx.openLink, "closed", false);
+        }
         ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
         ctx.link.tcpConnected = 0;
     }
@@ -137,6 +152,10 @@ int ClientTCPCB(Context& ctx, unsigned /*handle*/, int event, int /*error*/) {
                 RecordTraffic(ctx, *ctx.openLink, std::move(note));
             }
             ReportLinkError(ctx, kServerClosedConnectionText);
+            if (ctx.openLink) {
+                ctx.op.explainFailure(
+                    ConnectionEndedLine(ctx.app.language, ctx.openLink->place(ctx.app.language)));
+            }
             ctx.link.tcpHandle = 0;
             ctx.link.tcpConnected = 0;
             break;

@@ -38,15 +38,17 @@ class TcpLink final : public Link {
     std::vector<std::uint8_t> takeSurplus() override;
     void closeGone() override {}
     std::string name() const override { return *trafficName_; }
+    std::string place(int /*language*/) const override { return place_; }
+    bool hasRate() const override { return false; }
     const std::shared_ptr<const std::string>& trafficName() const override { return trafficName_; }
 
   private:
     Context& ctx_;
     std::shared_ptr<const std::string> trafficName_;
+    std::string place_;
     int RxCount_ = 0;
     int taken_ = 0;  // of RxCount_, by the exchange
 };
-
 
 // The report for a failed connect with the platform's error `code`.
 const BilingualText& TcpConnectErrorText(int code);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "protocol/Crc8.h"
+#include "protocol/FailureLine.h"
 #include "protocol/LinkError.h"
 #include "protocol/ProtocolMessages.h"
 #include "protocol/Traffic.h"
@@ -83,7 +84,8 @@ class Exchange {
             RecordTraffic(ctx_, link_, TrafficKind::Sent, TrafficPart::Request, request.data(),
                           static_cast<std::size_t>(request.length));
         }
-        ExchangeEnd end = GetHeaderFrame(request.order());
+        order_ = request.order();
+        ExchangeEnd end = GetHeaderFrame(order_);
         if (end == ExchangeEnd::Answered && ctx_.proto.ResponseHeader.length > 0) {
             end = GetDataFrame();
         }
@@ -113,12 +115,46 @@ class Exchange {
         }
     }
 
+    // The line after the report: `failure` completed with what every failure of this request
+    // shares.
+    void explain(ExchangeFailure failure) {
+        if (!reports()) {
+            return;
+        }
+        failure.order = order_;
+        failure.waitSeconds = options_.waitSeconds;
+        failure.serial = link_.hasRate();
+        failure.lineErrors = lineErrors_ > 0;
+        const int language = ctx_.app.language;
+        const std::string line = ExchangeFailureLine(language, link_.place(language), failure);
+        if (!line.empty()) {
+            ctx_.op.explainFailure(line);
+        }
+    }
+
+    // The report and its line for an answer that was refused or damaged.
+    ExchangeEnd refused(const BilingualText& message, ExchangeEnd end) {
+        ExchangeFailure failure;
+        failure.end = end;
+        return refused(message, failure);
+    }
+    ExchangeEnd refused(const BilingualText& message, ExchangeFailure failure) {
+        report(message);
+        explain(failure);
+        return failure.end;
+    }
+
     // The time-out report, and for a device that went away one line more naming it; the device
     // is closed then, so the next connection attempt opens it afresh. `timedOut` is the end of a
     // wait that ran out: for the header or for the data.
-    ExchangeEnd noAnswer(Wait wait, ExchangeEnd timedOut) {
+    ExchangeEnd noAnswer(Wait wait, ExchangeEnd timedOut, int expected, int got) {
         report(kTimeoutMessage);
         if (wait != Wait::PortGone) {
+            ExchangeFailure failure;
+            failure.end = timedOut;
+            failure.expectedBytes = expected;
+            failure.receivedBytes = std::max(got, 0);
+            explain(failure);
             return timedOut;
         }
         if (reports()) {
@@ -147,23 +183,25 @@ class Exchange {
                           proto.ResponseBuffer.data(), static_cast<std::size_t>(got));
         }
         if (wait != Wait::Arrived || lineErrors_ > 0) {
-            return noAnswer(wait, ExchangeEnd::TimedOut);
+            return noAnswer(wait, ExchangeEnd::TimedOut, kHeaderSize, got);
         }
         const ParsedHeader parsed = ParseHeader(proto.ResponseBuffer.data());
         if (parsed.verdict != HeaderVerdict::Valid ||
             (options_.sameOrderOnly && parsed.fields.order != order)) {
-            report(kInvalidHeaderMessage);
-            return ExchangeEnd::HeaderInvalid;
+            ExchangeFailure failure;
+            failure.end = ExchangeEnd::HeaderInvalid;
+            failure.header = parsed.verdict;
+            failure.answeredOrder = parsed.fields.order;
+            failure.announcedLength = parsed.fields.length;
+            return refused(kInvalidHeaderMessage, failure);
         }
         proto.ResponseHeader = parsed.fields;
         if (parsed.fields.order == kErrorReplyOrder) {
             if (parsed.fields.parameter == kErrorUnknownOrder) {
-                report(kInvalidOrderMessage);
-                return ExchangeEnd::ErrorReplyUnknownOrder;
+                return refused(kInvalidOrderMessage, ExchangeEnd::ErrorReplyUnknownOrder);
             }
             if (parsed.fields.parameter == kErrorCommunication) {
-                report(kCommunicationErrorMessage);
-                return ExchangeEnd::ErrorReplyCommunication;
+                return refused(kCommunicationErrorMessage, ExchangeEnd::ErrorReplyCommunication);
             }
         }
         return ExchangeEnd::Answered;
@@ -185,12 +223,15 @@ class Exchange {
             RecordTraffic(ctx_, link_, std::move(part));
         }
         if (wait != Wait::Arrived || lineErrors_ > 0) {
-            return noAnswer(wait, ExchangeEnd::DataTimedOut);
+            return noAnswer(wait, ExchangeEnd::DataTimedOut, length, got);
         }
-        if (crc8Update(proto.ResponseBuffer.data(), kHeaderSize, length) !=
-            proto.ResponseHeader.dataCrc) {
-            report(kInvalidDataMessage);
-            return ExchangeEnd::DataInvalid;
+        const int crc = crc8Update(proto.ResponseBuffer.data(), kHeaderSize, length);
+        if (crc != proto.ResponseHeader.dataCrc) {
+            ExchangeFailure failure;
+            failure.end = ExchangeEnd::DataInvalid;
+            failure.sentCrc = proto.ResponseHeader.dataCrc;
+            failure.dataCrc = static_cast<std::uint8_t>(crc);
+            return refused(kInvalidDataMessage, failure);
         }
         return ExchangeEnd::Answered;
     }
@@ -200,6 +241,7 @@ class Exchange {
     const ExchangeOptions& options_;
     const bool watched_;
     int lineErrors_ = 0;
+    int order_ = 0;
 };
 
 }  // namespace

@@ -138,6 +138,28 @@ void ShowCompare(PanelContext& ctx) {
     }
 }
 
+std::string CompareTableText(const PanelContext& ctx) {
+    constexpr std::array<const char*, 4> kRowNames{"CONTROL MODE", "ON TIME", "OFF TIME", "OUTs"};
+    const std::array<Column, 4> all = columns(ctx);
+    std::string text = "\tpage\tRAM\tEEPROM\tfile\n";
+    for (std::size_t row = 0; row < kParameterFields.size(); ++row) {
+        text += kRowNames[row];
+        for (int column = 0; column < static_cast<int>(all.size()); ++column) {
+            text += "\t" + cellFor(ctx, all, column, kParameterFields[row]).text;
+        }
+        text += "\n";
+    }
+    text += "read";
+    for (const Column& c : all) {
+        text += "\t" + (c.corrected ? c.note + " " + ctx.text(kCorrectedNote) : c.note);
+    }
+    text += "\n";
+    if (ctx.compareFile) {
+        text += "file\t" + ctx.compareFilePath + "\n";
+    }
+    return text;
+}
+
 void TakeFromCompare(PanelContext& ctx, int row, int column) {
     const std::array<Column, 4> all = columns(ctx);
     if (column <= COMPARE_COLUMN_PAGE || column >= static_cast<int>(all.size()) ||

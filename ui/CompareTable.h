@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/BilingualText.h"
 #include "ui/PanelContext.h"
 
@@ -48,6 +50,11 @@ inline constexpr BilingualText kTakeAllHelp{
 // Shows the page, what is known of the sensor and the file in the table, with the marks and
 // the times of reading. Does nothing before the panel is loaded.
 void ShowCompare(PanelContext& ctx);
+
+// The table as text for the support bundle: a heading and a row per value, tab-separated, each
+// cell as the table shows it ("-" not read, "≠" differs from the page, "*" not stored), then
+// when each column was read.
+[[nodiscard]] std::string CompareTableText(const PanelContext& ctx);
 
 // Takes one value (row >= 0) or a whole column (row -1) of the table into the page. A column
 // not known yet, or the page's own, takes nothing.

@@ -25,6 +25,10 @@ void PanelOperator::showLinkError(const std::string& message) {
     showConnectionPage(*ctx_);
 }
 
+void PanelOperator::explainFailure(const std::string& line) {
+    appendToStatusBox(*ctx_, line + "\n\n");
+}
+
 void PanelOperator::bringStatusToFront() {
     showConnectionPage(*ctx_);
 }

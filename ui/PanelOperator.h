@@ -15,6 +15,7 @@ class PanelOperator : public Operator {
 
     void showStatus(const std::string& text) override;
     void showLinkError(const std::string& message) override;
+    void explainFailure(const std::string& line) override;
     void bringStatusToFront() override;
     void beginOperation() override;
     void endOperation() override;

@@ -1,6 +1,9 @@
 #include "ui/TrafficMonitor.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "core/Version.h"
@@ -8,7 +11,10 @@
 #include "files/SupportBundle.h"
 #include "ini/AtomicFile.h"
 #include "link/PortListing.h"
+#include "link/SerialLink.h"
+#include "protocol/FailureLine.h"
 #include "protocol/Pcapng.h"
+#include "ui/CompareTable.h"
 #include "ui/Controls.h"
 
 namespace qv {
@@ -120,10 +126,11 @@ int TrafficMonitor::saveTo(const std::string& path) const {
     return writeFileAtomically(path, IsPcapngPath(path) ? pcapng() : log_.text());
 }
 
-std::string TrafficMonitor::pcapng() const {
+std::string TrafficMonitor::pcapng(const std::string& home) const {
     const PcapngSection section{std::string("quorvane-panel ") + QV_VERSION, ctx_.system.osText(),
                                 ctx_.system.machineText()};
-    return PcapngFile(log_.entries(), section, PcapngClockNow(ctx_.clock.timer()));
+    return PcapngFile(home.empty() ? log_.entries() : WithHomeAsTilde(log_.entries(), home),
+                      section, PcapngClockNow(ctx_.clock.timer()));
 }
 
 void TrafficMonitor::show(const TrafficEntry& entry) {
@@ -265,7 +272,6 @@ void OfferSupportBundleBeside(PanelContext& ctx, const std::string& hwInfoPath) 
     SupportBundleContents contents;
     contents.hwInfoFile = fileBytes(hwInfoPath);
     contents.trace = ctx.trafficMonitor->log().text();
-    contents.pcapng = ctx.trafficMonitor->pcapng();
     contents.ports = PortListingText(ctx.serial);
     contents.versions =
         VersionsText(std::string("quorvane-panel ") + QV_VERSION + " (" + kPanelVersion + ")",
@@ -274,6 +280,34 @@ void OfferSupportBundleBeside(PanelContext& ctx, const std::string& hwInfoPath) 
     contents.settings = fileBytes(ctx.app.settingsFilePath);
     // What the operator saw, in the panel's language.
     contents.status = getText(ctx, CONNP_TEXTBOX_STATUS);
+    contents.compare = CompareTableText(ctx);
+    BundleSensor identity{ctx.link.FirmwareId, ctx.link.SensorName, -1, {}, 0};
+    if (!ctx.link.FirmwareId.empty()) {
+        identity.serialNumber = ctx.link.SerialNumber;
+    }
+    const LinkSettings& link = ctx.linkSettings;
+    if (link.protocol == LINK_TCPIP) {
+        identity.link = TcpPlace(link.serverName, link.tcpPort);
+    } else {
+        identity.link =
+            link.comDevice.empty() ? ctx.serial.describeCom(link.comPort).device : link.comDevice;
+        if (identity.link.empty()) {
+            identity.link = "COM" + std::to_string(link.comPort);
+        }
+        identity.rate = BaudRateForIndex(link.baudIndex);
+    }
+    contents.sensor = SensorIdentityText(identity);
+    if (const char* home = std::getenv("HOME")) {
+        contents.home = home;
+    }
+    contents.pcapng = ctx.trafficMonitor->pcapng(contents.home);
+    const std::time_t now = std::time(nullptr);
+    contents.madeAt = LocalIsoTime(now);
+    const TrafficLog& log = ctx.trafficMonitor->log();
+    if (!log.empty()) {
+        const double since = ctx.clock.timer() - log.firstTime();
+        contents.traceStartedAt = LocalIsoTime(now - static_cast<std::time_t>(std::lround(since)));
+    }
 
     const BundleWritten written = WriteSupportBundle(path, SupportBundleFiles(contents));
     switch (written.result) {

@@ -47,8 +47,9 @@ class TrafficMonitor : public TrafficViewEvents {
     // The record as a file: a pcapng capture when `path` ends in ".pcapng", the text format
     // otherwise; the INI layer's result (0 written).
     int saveTo(const std::string& path) const;
-    // The record as a pcapng capture, its times on the wall clock of now.
-    [[nodiscard]] std::string pcapng() const;
+    // The record as a pcapng capture, its times on the wall clock of now; with `home`, the
+    // links' names below it start with ~.
+    [[nodiscard]] std::string pcapng(const std::string& home = {}) const;
 
     void pauseToggled(bool paused) override;
     void clearRequested() override;

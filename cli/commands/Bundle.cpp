@@ -1,3 +1,6 @@
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -9,6 +12,8 @@
 #include "files/SupportBundle.h"
 #include "link/OpenLink.h"
 #include "link/PortListing.h"
+#include "link/SerialLink.h"
+#include "protocol/FailureLine.h"
 
 namespace qv::cli {
 
@@ -59,7 +64,6 @@ ExitCode RunBundle(Session& session) {
     SupportBundleContents contents;
     contents.hwInfoFile = hwInfo.value_or("");
     contents.trace = session.traffic().text();
-    contents.pcapng = session.trafficPcapng();
     contents.ports = PortListingText(ctx.serial);
     contents.versions =
         VersionsText(std::string("quorvane-cli ") + QV_VERSION + " (" + kPanelVersion + ")",
@@ -68,6 +72,31 @@ ExitCode RunBundle(Session& session) {
         session.chosenLink(static_cast<std::uint16_t>(session.options().baudIndex)));
     contents.settings = settingsFile(ctx.app.projectDir);
     contents.status = joined(session.op().statusLines());
+    const Options& o = session.options();
+    BundleSensor identity{ctx.link.FirmwareId, ctx.link.SensorName, -1, {}, 0};
+    if (const Json serial = session.output().reported("serialNumber"); serial.is_number()) {
+        identity.serialNumber = serial.get<int>();
+    }
+    if (o.link == LinkKind::Tcp) {
+        identity.link = TcpPlace(o.host, o.tcpPort);
+    } else {
+        identity.link =
+            o.comDevice.empty() ? ctx.serial.describeCom(o.comPort).device : o.comDevice;
+        identity.rate = BaudRateForIndex(static_cast<unsigned>(o.baudIndex));
+    }
+    contents.sensor = SensorIdentityText(identity);
+    contents.station = o.station;
+    contents.operatorName = o.operatorName;
+    if (const char* home = std::getenv("HOME")) {
+        contents.home = home;
+    }
+    contents.pcapng = session.trafficPcapng(contents.home);
+    const std::time_t now = std::time(nullptr);
+    contents.madeAt = LocalIsoTime(now);
+    if (!session.traffic().empty()) {
+        const double since = ctx.clock.timer() - session.traffic().firstTime();
+        contents.traceStartedAt = LocalIsoTime(now - static_cast<std::time_t>(std::lround(since)));
+    }
 
     const BundleWritten written = WriteSupportBundle(file, SupportBundleFiles(contents));
     switch (written.result) {

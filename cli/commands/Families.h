@@ -5,6 +5,7 @@
 #include "cli/Json.h"
 #include "cli/Options.h"
 #include "cli/commands/Session.h"
+#include "files/FileCommon.h"
 
 namespace qv::cli {
 
@@ -33,6 +34,11 @@ inline constexpr std::array<const char*, 4> kParameterJsonKeys = {"controlMode",
 // or version, or one that lacks items, is refused unless --force. Gives the exit code of a
 // refusal, or kExitDone.
 [[nodiscard]] ExitCode ReadParameterFileOption(Session& session, ParameterSet& set);
+
+// The refusal of a file of another kind than a parameter file, named by its kind; `compares`
+// for diff, else for send.
+[[nodiscard]] std::string NotAParameterFileText(int language, const std::string& path,
+                                                FileKind kind, bool compares);
 
 // Diff.cpp: the sensor's RAM, its EEPROM and a parameter file side by side.
 [[nodiscard]] ExitCode RunDiff(Session& session);

@@ -42,6 +42,14 @@ constexpr BilingualText kResetButSameText{" Wert(e), zurückgelesen wie gesendet
 constexpr BilingualText kRecordNotWritableText{"Protokoll kann nicht geschrieben werden: ",
                                                "Cannot write the record: "};
 
+constexpr BilingualText kHwInfoKind{"eine Hardware-Info-Datei", "a hardware info file"};
+constexpr BilingualText kSettingsKind{"eine Panel-Einstellungsdatei", "a panel settings file"};
+constexpr BilingualText kNotParameterText{", keine Parameter-Datei; ", ", not a parameter file; "};
+constexpr BilingualText kForceComparesText{"mit --force wird sie trotzdem verglichen",
+                                           "--force compares it anyway"};
+constexpr BilingualText kForceSendsText{"mit --force wird sie trotzdem gesendet",
+                                        "--force sends it anyway"};
+
 Json setJson(const ParameterSet& set) {
     return ParameterSetJson(set);
 }
@@ -80,11 +88,31 @@ Json ParameterSetJson(const ParameterSet& set) {
     return o;
 }
 
+std::string NotAParameterFileText(int language, const std::string& path, FileKind kind,
+                                  bool compares) {
+    const bool german = language == LANGUAGE_GERMAN;
+    std::string text = path + (german ? " ist " : " is ");
+    if (kind == FileKind::HardwareInfo || kind == FileKind::PanelSettings) {
+        text += (kind == FileKind::HardwareInfo ? kHwInfoKind : kSettingsKind).in(language);
+        text += kNotParameterText.in(language);
+    } else {
+        text += german ? "keine Parameter-Datei; " : "not a parameter file; ";
+    }
+    return text + (compares ? kForceComparesText : kForceSendsText).in(language);
+}
+
 ExitCode ReadParameterFileOption(Session& session, ParameterSet& set) {
     const Options& o = session.options();
     IniDocument doc;
     if (doc.readFromFile(o.inputFile) != 0) {
         session.note(session.text(kCannotReadText) + o.inputFile);
+        return kExitFileFailure;
+    }
+    // The panel would ask whether to go on; the tool names the file's kind and its option.
+    const FileKind kind = KindOfFile(doc);
+    if (kind != FileKind::Parameter && !o.force) {
+        session.note(NotAParameterFileText(session.ctx().app.language, o.inputFile, kind,
+                                           o.command == Command::Diff));
         return kExitFileFailure;
     }
     session.op().answerQuestionsYes(o.force);
@@ -185,17 +213,24 @@ ExitCode judged(Session& session, WriteVerdict verdict, const ParameterSet& sent
             return kExitDone;
         case WriteVerdict::ResetBySensor: {
             const std::string changes = differences(session, sent, now, kNowLabel, &resetItems);
-            output.line(session.text(kResetText) +
-                        (changes.empty()
-                             ? " " + std::to_string(resets) + session.text(kResetButSameText)
-                             : changes));
+            const std::string line =
+                session.text(kResetText) +
+                (changes.empty() ? " " + std::to_string(resets) + session.text(kResetButSameText)
+                                 : changes);
+            output.line(line);
+            // The verdict is also the reason of the failure: in the report, on stderr and in
+            // the record.
+            session.note(line);
             return kExitParametersReset;
         }
-        case WriteVerdict::ReadBackDiffers:
-            output.line(
+        case WriteVerdict::ReadBackDiffers: {
+            const std::string line =
                 session.text(target == MemoryTarget::Eeprom ? kMismatchText : kRamMismatchText) +
-                differences(session, sent, now, kReadLabel, nullptr));
+                differences(session, sent, now, kReadLabel, nullptr);
+            output.line(line);
+            session.note(line);
             return kExitReadBackDiffers;
+        }
     }
     return kExitReadBackDiffers;
 }

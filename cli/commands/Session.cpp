@@ -1,18 +1,22 @@
 #include "cli/commands/Session.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
-
-#include "cli/FailureHint.h"
 #include "files/FileCommon.h"
+#include "files/SupportBundle.h"
 #include "ini/AtomicFile.h"
 #include "ini/TextLimits.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
+#include "protocol/FailureLine.h"
 #include "protocol/Pcapng.h"
 #include "protocol/Traffic.h"
 
 namespace qv::cli {
+
+namespace {
+
+constexpr BilingualText kSerialWord{"Seriennummer", "serial number"};
+
+}  // namespace
 
 ExitCode ExitCodeOf(ConnectResult result) {
     switch (result) {
@@ -59,10 +63,11 @@ int Session::run(CommandFunction command) {
     return finish(code);
 }
 
-std::string Session::trafficPcapng() {
+std::string Session::trafficPcapng(const std::string& home) {
     const PcapngSection section{std::string("quorvane-cli ") + QV_VERSION, ctx_.system.osText(),
                                 ctx_.system.machineText()};
-    return PcapngFile(traffic_.entries(), section, PcapngClockNow(ctx_.clock.timer()));
+    return PcapngFile(home.empty() ? traffic_.entries() : WithHomeAsTilde(traffic_.entries(), home),
+                      section, PcapngClockNow(ctx_.clock.timer()));
 }
 
 LinkSettings Session::chosenLink(std::uint16_t baudIndex) const {
@@ -75,22 +80,6 @@ LinkSettings Session::chosenLink(std::uint16_t baudIndex) const {
     link.comDevice = options_.comDevice;
     return link;
 }
-
-namespace {
-
-// Whether the system can find an address for `host`; a literal address always resolves.
-bool resolves(const std::string& host) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int failed = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (found != nullptr) {
-        ::freeaddrinfo(found);
-    }
-    return failed == 0;
-}
-
-}  // namespace
 
 std::string Session::tried(const LinkSettings& link) const {
     if (options_.link == LinkKind::Tcp) {
@@ -110,24 +99,11 @@ std::string Session::tried(const LinkSettings& link) const {
                                                 : device + " at " + rate;
 }
 
-void Session::explain(ConnectResult result, const LinkSettings& link) {
-    // A link that opened has had the panel's report of what the sensor did; one that did not
-    // open gets the system's side.
-    if (result != ConnectResult::LinkNotOpened) {
-        return;
-    }
-    const LinkSide side = options_.link == LinkKind::Tcp ? LinkSide::Tcp : LinkSide::Serial;
-    const bool hostResolves = side != LinkSide::Tcp || resolves(options_.host);
-    const FailureReason reason =
-        ReasonOf(side, ctx_.link.LinkOpenResult, hostResolves, ctx_.serial.lastOpenDenied());
-    note(FailureHint(ctx_.app.language, tried(link), reason, ctx_.link.LinkOpenResult));
-}
-
 ConnectResult Session::connect() {
     const LinkSettings link = chosenLink(static_cast<std::uint16_t>(options_.baudIndex));
+    linkTried_ = true;
     const ConnectOutcome outcome = TryToConnect(ctx_, link, MemoryTarget::Ram);
     const ConnectResult result = reported(outcome);
-    explain(result, link);
     if (result == ConnectResult::Connected || result == ConnectResult::ParametersNotRead) {
         output_.value("firmware", ctx_.link.FirmwareId);
         output_.value("name", ctx_.link.SensorName);
@@ -146,20 +122,53 @@ ConnectResult Session::reported(const ConnectOutcome& outcome) {
 std::vector<std::string> Session::report() {
     const std::vector<std::string> status = op_.takeStatusLines();
     const std::vector<std::string> messages = op_.takeMessageLines();
+    const std::vector<std::string> explanations = op_.takeExplanations();
     transcript_.insert(transcript_.end(), status.begin(), status.end());
     transcript_.insert(transcript_.end(), messages.begin(), messages.end());
+    transcript_.insert(transcript_.end(), explanations.begin(), explanations.end());
+    messages_.insert(messages_.end(), messages.begin(), messages.end());
+    explanations_.insert(explanations_.end(), explanations.begin(), explanations.end());
     std::vector<std::string> lines = transcript_;
     lines.insert(lines.end(), notes_.begin(), notes_.end());
     return lines;
+}
+
+std::string Session::quietFailureLine() const {
+    // This program's own lines say why; without them the pop-ups, then the status box.
+    std::vector<std::string> reasons = explanations_;
+    reasons.insert(reasons.end(), notes_.begin(), notes_.end());
+    if (reasons.empty()) {
+        reasons = messages_.empty() ? transcript_ : messages_;
+    }
+    std::string who;
+    if (linkTried_) {
+        who = tried(chosenLink(static_cast<std::uint16_t>(options_.baudIndex)));
+    }
+    std::string why;
+    for (std::string line : reasons) {
+        // A line that names the link already is not prefixed a second time.
+        if (!who.empty() && line.rfind(who + ": ", 0) == 0) {
+            line.erase(0, who.size() + 2);
+        }
+        why += (why.empty() ? "" : " ") + line;
+    }
+    const Json serial = output_.reported("serialNumber");
+    if (!who.empty() && serial.is_number()) {
+        who +=
+            std::string(" (") + text(kSerialWord) + " " + std::to_string(serial.get<int>()) + ")";
+    }
+    return who.empty() ? why : who + ": " + why;
 }
 
 int Session::finish(int code) {
     const std::vector<std::string> lines = report();
     output_.finish(options_.commandName, code, lines);
     // On success only this program's own advice is worth a line; the transcript is the log of
-    // what went right.
+    // what went right. Quiet, a failure is one line that names the sensor and the reason.
     const bool failed = code != kExitDone;
-    if (failed || !options_.quiet) {
+    if (failed && options_.quiet) {
+        err_ << quietFailureLine() << '\n';
+    } else if (failed || !options_.quiet) {
         for (const std::string& line : failed ? lines : notes_) {
             err_ << line << '\n';
         }

@@ -41,8 +41,9 @@ class Session {
     [[nodiscard]] Output& output() { return output_; }
     // The traffic of this run: recorded with --trace and for the commands that keep it.
     [[nodiscard]] const TrafficLog& traffic() const { return traffic_; }
-    // That traffic as a pcapng capture, its times on the wall clock of now.
-    [[nodiscard]] std::string trafficPcapng();
+    // That traffic as a pcapng capture, its times on the wall clock of now; with `home`, the
+    // links' names below it start with ~.
+    [[nodiscard]] std::string trafficPcapng(const std::string& home = {});
 
     [[nodiscard]] const char* text(const BilingualText& t) const { return ctx_.text(t); }
 
@@ -66,9 +67,9 @@ class Session {
     [[nodiscard]] std::vector<std::string> report();
 
   private:
-    // After the panel's own report of a failed connection: one line with what was tried, the
-    // system's reason and what to do next.
-    void explain(ConnectResult result, const LinkSettings& link);
+    // The line a failure prints under --quiet: the sensor (the link, and its serial number once
+    // known) and why, so that lines of runs in parallel can be told apart.
+    [[nodiscard]] std::string quietFailureLine() const;
     [[nodiscard]] int finish(int code);
 
     Context& ctx_;
@@ -78,7 +79,10 @@ class Session {
     std::ostream& err_;
     std::vector<std::string> notes_;
     TrafficLog traffic_;
-    std::vector<std::string> transcript_;  // what the operator was told, taken so far
+    std::vector<std::string> transcript_;    // what the operator was told, taken so far
+    std::vector<std::string> messages_;      // of those, what the pop-ups said
+    std::vector<std::string> explanations_;  // and the lines after failures
+    bool linkTried_ = false;
 };
 
 // The exit code of a connection attempt that did not connect, or kExitDone.

@@ -487,8 +487,7 @@ TEST_F(CliRunTest, ParameterFilesAreCheckedBeforeTheSensorIsTouched) {
     EXPECT_EQ(refused.exitCode, 5);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
-              "Selected file is not a parameter file!\nDo you want to proceed anyway?\n"
-              "--force sends it anyway.\n");
+              foreign + " is a hardware info file, not a parameter file; --force sends it anyway\n");
 
     const CliRun lacking =
         run(linkArguments(Link::Tcp) << "send" << QString::fromStdString(partial));
@@ -666,6 +665,73 @@ TEST_F(CliRunTest, ALinkThatCannotBeOpenedEndsWithOne) {
                   "listens there.\"]}\n");
 }
 
+// With --quiet, a failure is one line on stderr: the sensor (its link, and its serial number
+// once the handshake told it) and why, so that the lines of a line's runs in parallel can be
+// told apart; the record's report holds the reason too.
+TEST_F(CliRunTest, QuietFailuresAreOneLineThatNamesTheSensorAndWhy) {
+    const char* const lineFile =
+        "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE "
+        "V1.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 1200\r\nOFF TIME = "
+        "300\r\nOUTs = 19\r\n\r\n";
+    startSensor(Link::Tcp, {"--stuck-eeprom", "--serial", "1003"});
+    ASSERT_FALSE(HasFatalFailure());
+    write(file("line.ini"), lineFile);
+    const std::string where = "127.0.0.1:" + std::to_string(sensor->tcpPort());
+    const std::string reason =
+        "Read back from the EEPROM differs from what was sent: CONTROL MODE (sent 2, read 0) ON "
+        "TIME (sent 1200, read 500) OFF TIME (sent 300, read 1) OUTs (sent 19, read 0)";
+
+    const CliRun bad = run(QStringList{"--quiet"} + linkArguments(Link::Tcp) +
+                           QStringList{"provision", dir.filePath("line.ini"), "--record",
+                                       dir.filePath("line.jsonl"), "--station", "line-3"});
+
+    EXPECT_EQ(bad.exitCode, 6);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, where + " (serial number 1003): " + reason + "\n");
+    EXPECT_NE(read(file("line.jsonl")).find("\"Serial number: 1003\",\"" + reason + "\"]"),
+              std::string::npos)
+        << read(file("line.jsonl"));
+
+    sensor.reset();
+    startSensor(Link::Tcp, {"--silent"});
+    ASSERT_FALSE(HasFatalFailure());
+    const CliRun silent =
+        run(QStringList{"--quiet"} + linkArguments(Link::Tcp) + QStringList{"identify"});
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_EQ(silent.err, "127.0.0.1:" + std::to_string(sensor->tcpPort()) +
+                              ": no answer to order 7 (ReadFirmwareId) within 3 s. Is the sensor "
+                              "on and at this address?\n");
+}
+
+// diff says of a missing file and of a file of another kind what send says.
+TEST_F(CliRunTest, DiffNamesAFileOfAnotherKindAndAMissingOne) {
+    startSensor(Link::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string hw = file("hw-1042.ini");
+    write(hw,
+          "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\nSCOPE VERSION: = "
+          "\"QUORVANE V1.0.0\"\r\n\r\n[PARAMETER]\r\nCONTROL MODE = 2\r\nON TIME = 40\r\nOFF "
+          "TIME = 60\r\nOUTs = 3\r\n\r\n");
+
+    const CliRun kind = run(linkArguments(Link::Tcp) << "diff" << QString::fromStdString(hw));
+    EXPECT_EQ(kind.exitCode, 5);
+    EXPECT_EQ(kind.err,
+              hw + " is a hardware info file, not a parameter file; --force compares it anyway\n");
+    const CliRun german =
+        run(linkArguments(Link::Tcp) << "--lang" << "de" << "diff" << QString::fromStdString(hw));
+    EXPECT_EQ(german.err, hw + " ist eine Hardware-Info-Datei, keine Parameter-Datei; mit --force "
+                               "wird sie trotzdem verglichen\n");
+
+    const CliRun missing = run(linkArguments(Link::Tcp) << "diff" << dir.filePath("nosuch.ini"));
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "quorvane-cli: no such file: " + file("nosuch.ini") + "\n");
+    EXPECT_EQ(sensor->requests(), (Requests{}));
+
+    const CliRun forced =
+        run(linkArguments(Link::Tcp) << "diff" << "--force" << QString::fromStdString(hw));
+    EXPECT_EQ(forced.exitCode, 7) << forced.err;
+}
+
 // The parameter set a line sends, as the panel saves it.
 const char* const kLineFile =
     "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\nSCOPE VERSION: = \"QUORVANE "
@@ -678,8 +744,12 @@ std::string masked(const std::string& record) {
         "\"(time|endTime)\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
         "\\.[0-9]{3}Z\"");
     static const std::regex duration("\"durationMs\":[0-9]+");
-    return std::regex_replace(std::regex_replace(record, time, "\"$1\":\"T\""), duration,
-                              "\"durationMs\":D");
+    // The port in a line of the report, not the link's own field.
+    static const std::regex port("\"127\\.0\\.0\\.1:[0-9]+: ");
+    return std::regex_replace(
+        std::regex_replace(std::regex_replace(record, time, "\"$1\":\"T\""), duration,
+                           "\"durationMs\":D"),
+        port, "\"127.0.0.1:PORT: ");
 }
 
 // SHA-256 of kLineFile, from sha256sum.
@@ -764,7 +834,8 @@ INSTANTIATE_TEST_SUITE_P(
             "\"report\":[\"Try to "
             "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Message!\","
             "\"1 Parameter in RAM did not pass plausibility check and were set to default "
-            "value!\"],\"exitCode\":4,\"durationMs\":D}",
+            "value!\",\"Reset by the sensor's plausibility check: ON TIME (sent 1200, now "
+            "500)\"],\"exitCode\":4,\"durationMs\":D}",
             kHandshake +
                 Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
         ProvisionCase{
@@ -780,7 +851,10 @@ INSTANTIATE_TEST_SUITE_P(
             "\"readBack\":{\"controlMode\":1,\"onTime\":700,\"offTime\":100,\"outs\":21},"
             "\"result\":\"mismatch\",\"reset\":0,\"resetItems\":[],\"report\":[\"Try to "
             "connect!\",\"QUORVANE "
-            "V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\"],\"exitCode\":6,\"durationMs\":D}",
+            "V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Read back from the EEPROM "
+            "differs from what was sent: CONTROL MODE (sent 2, read 1) ON TIME (sent 1200, read "
+            "700) OFF TIME (sent 300, read 100) OUTs (sent 19, read 21)\"],\"exitCode\":6,"
+            "\"durationMs\":D}",
             kHandshake +
                 Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom, kLoadEeprom, kReadRam}},
         ProvisionCase{
@@ -807,7 +881,9 @@ INSTANTIATE_TEST_SUITE_P(
             "\"readBack\":null,\"result\":\"failed\",\"reset\":null,\"resetItems\":null,"
             "\"report\":[\"Try to "
             "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Invalid "
-            "order number!\",\"Verify PC and sensor software!\"],\"exitCode\":1,\"durationMs\":D}",
+            "order number!\",\"Verify PC and sensor software!\",\"127.0.0.1:PORT: the sensor does not know order 3 (StoreEeprom) (error reply 1). The traffic "
+                "window (Ctrl+T) or --trace FILE shows the bytes.\"],\"exitCode\":1,"
+                "\"durationMs\":D}",
             kHandshake + Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom}}),
     [](const auto& info) { return info.param.name; });
 
@@ -1121,6 +1197,7 @@ TEST_F(CliRunTest, TraceGoesToStderrAsItHappensAndAFailedExchangeSaysHow) {
     EXPECT_EQ(r.exitCode, 1);
     // The trace comes as the frames go; the panel's report at the end.
     EXPECT_EQ(maskedTrace(r.err),
+              "t\t--\t\tlink: connected\t127.0.0.1:PORT\n"
               "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t"
               "127.0.0.1:PORT\n"
               "t\tRX\t55 07 00 00 0F 00 60 B9\tReadFirmwareId reply parameter=0 length=15 "
@@ -1134,8 +1211,12 @@ TEST_F(CliRunTest, TraceGoesToStderrAsItHappensAndAFailedExchangeSaysHow) {
               "crc=ok\t127.0.0.1:PORT\n"
               "t\tRX\t51 56 2D 53 49 4D\tdata length=6 crc=bad\t127.0.0.1:PORT\n"
               "t\t--\t\tReadSerialNumber: data invalid after N ms\t127.0.0.1:PORT\n"
+              "t\t--\t\tlink: closed\t127.0.0.1:PORT\n"
               "Try to connect!\nQUORVANE V1.0\nATTENTION!\nReceived data frame is incorrect!\n"
-              "Could not establish connection!\n");
+              "Could not establish connection!\n"
+              "127.0.0.1:PORT: the data of the answer to order 15 (ReadSerialNumber) fail their "
+              "check (CRC 0x9C announced, 0x63 computed). The traffic window (Ctrl+T) or --trace "
+              "FILE shows the bytes.\n");
 }
 
 TEST_F(CliRunTest, HwInfoWithATraceFileWritesBothAndAnUnwritableTraceEndsWithFive) {
@@ -1149,6 +1230,7 @@ TEST_F(CliRunTest, HwInfoWithATraceFileWritesBothAndAnUnwritableTraceEndsWithFiv
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string trace = maskedTrace(read(file("trace.txt")));
     const std::string first =
+        "t\t--\t\tlink: connected\t127.0.0.1:PORT\n"
         "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t"
         "127.0.0.1:PORT\n";
     EXPECT_EQ(trace.substr(0, first.size()), first);
@@ -1432,7 +1514,8 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     const CliRun ports = run({"ports"});
 
     const CliRun r = run(linkArguments(Link::Tcp) << "bundle"
-                                                  << "-o" << dir.filePath("support.zip"));
+                                                  << "-o" << dir.filePath("support.zip"),
+                         {"HOME=" + dir.path()});
 
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -1446,34 +1529,66 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     }
     ASSERT_EQ(names, (std::vector<std::string>{"README.txt", "HardwareInitialFile.ini",
                                                "traffic.txt", "traffic.pcapng", "ports.txt",
-                                               "versions.txt", "link.txt", "status.txt"}));
-    const std::string readmeStart =
-        "QUORVANE V1.0 support bundle\n\nFiles:\n  HardwareInitialFile.ini: the hardware info "
-        "file";
-    EXPECT_EQ(files[0].second.substr(0, readmeStart.size()), readmeStart);
+                                               "versions.txt", "link.txt", "status.txt",
+                                               "sensor.txt"}));
+    // Each file the bundle makes says when, on the wall clock with its offset.
+    const std::string iso = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}";
+    const std::regex readmeStart("QUORVANE V1\\.0 support bundle\nmade " + iso +
+                                 "\n\nFiles:\n  HardwareInitialFile\\.ini: the hardware info "
+                                 "file(.|\n)*");
+    EXPECT_TRUE(std::regex_match(files[0].second, readmeStart)) << files[0].second;
+    EXPECT_NE(files[0].second.find("Personal data in this bundle (check before sending it):\n"
+                                   "  station: none\n  operator: none\n"),
+              std::string::npos)
+        << files[0].second;
     EXPECT_NE(files[0].second.find("quorvane-sensor-sim --tcp 5000 --replay THIS.zip\n"),
               std::string::npos);
     EXPECT_EQ(files[1].second, read(file("hw.ini")));
     const std::string trace = maskedTrace(files[2].second);
-    const std::string firstLine =
+    EXPECT_TRUE(std::regex_search(
+        trace, std::regex("^t\t--\t\twall clock at 0\\.000000: " + iso + "; bundle made " + iso +
+                          "\t\n")))
+        << trace;
+    const std::string firstLines =
+        "t\t--\t\tlink: connected\t127.0.0.1:PORT\n"
         "t\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t"
         "127.0.0.1:PORT\n";
-    EXPECT_EQ(trace.substr(0, firstLine.size()), firstLine);
+    EXPECT_EQ(trace.substr(trace.find('\n') + 1, firstLines.size()), firstLines);
     EXPECT_NE(trace.find("t\tRX\tDE AD BE\t3 bytes beyond the answer\t127.0.0.1:PORT\n"),
               std::string::npos)
         << trace;
     EXPECT_EQ(files[3].second.substr(0, 4), std::string("\x0A\x0D\x0D\x0A", 4));
     EXPECT_NE(files[3].second.find("quorvane-cli 1.0"), std::string::npos);
-    EXPECT_EQ(files[4].second, ports.out);
+    EXPECT_TRUE(std::regex_match(files[4].second, std::regex("# listed " + iso + "\n(.|\n)*")));
+    EXPECT_EQ(files[4].second.substr(files[4].second.find('\n') + 1), ports.out);
     EXPECT_TRUE(std::regex_match(files[5].second,
                                  std::regex("program = quorvane-cli 1\\.0 \\(QUORVANE V1\\.0\\)\n"
                                             "Qt = 6\\.[0-9.]+\nkernel = .+\ndistribution = .+\n"
-                                            "time = [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z\n")))
+                                            "time = [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z\n"
+                                            "local time = " + iso + "\n")))
         << files[5].second;
-    EXPECT_EQ(files[6].second, "protocol = TCP/IP\nserver = 127.0.0.1\nport = " +
-                                   std::to_string(sensor->tcpPort()) + "\n");
-    EXPECT_EQ(files[7].second,
-              "Try to connect!\nQUORVANE V1.0\nSensor: QV-SIM\nSerial number: 4711\n");
+    EXPECT_TRUE(std::regex_match(files[6].second,
+                                 std::regex("protocol = TCP/IP\nserver = 127\\.0\\.0\\.1\nport = " +
+                                            std::to_string(sensor->tcpPort()) + "\ntime = " + iso +
+                                            "\n")))
+        << files[6].second;
+    EXPECT_TRUE(std::regex_match(
+        files[7].second,
+        std::regex("# saved " + iso +
+                   "\nTry to connect!\nQUORVANE V1\\.0\nSensor: QV-SIM\nSerial number: 4711\n")))
+        << files[7].second;
+    EXPECT_TRUE(std::regex_match(
+        files[8].second,
+        std::regex("firmware = QUORVANE V1\\.0\\.0\nname = QV-SIM\nserial number = 4711\nlink = "
+                   "127\\.0\\.0\\.1:" +
+                   std::to_string(sensor->tcpPort()) + "\ntime = " + iso + "\n")))
+        << files[8].second;
+    // No path below the home directory: HOME is where the run's files are.
+    for (const auto& f : files) {
+        if (f.first != "traffic.pcapng") {
+            EXPECT_EQ(f.second.find(dir.path().toStdString()), std::string::npos) << f.first;
+        }
+    }
 
     // The bundle itself plays back: the same run against it reports the same and puts the same
     // traffic on the wire.
@@ -1488,7 +1603,9 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     const auto replayed = test::Unzipped(file("support.zip"));
     ASSERT_GE(replayed.size(), 3u);
     EXPECT_EQ(replayed[1].second, files[1].second);
-    EXPECT_EQ(maskedTrace(replayed[2].second), trace);
+    // The wall clock aside, the same traffic.
+    const auto played = maskedTrace(replayed[2].second);
+    EXPECT_EQ(played.substr(played.find('\n')), trace.substr(trace.find('\n')));
 }
 
 TEST_F(CliRunTest, ASensorThatFailsStillGetsItsBundleWithTheTrace) {
@@ -1507,8 +1624,8 @@ TEST_F(CliRunTest, ASensorThatFailsStillGetsItsBundleWithTheTrace) {
     }
     EXPECT_EQ(names,
               (std::vector<std::string>{"README.txt", "traffic.txt", "traffic.pcapng", "ports.txt",
-                                        "versions.txt", "link.txt", "status.txt"}));
-    ASSERT_EQ(files.size(), 7u);
+                                        "versions.txt", "link.txt", "status.txt", "sensor.txt"}));
+    ASSERT_EQ(files.size(), 8u);
     EXPECT_NE(files[0].second.find("Not in this bundle (nothing to tell when it was made):\n"
                                    "  HardwareInitialFile.ini:"),
               std::string::npos)

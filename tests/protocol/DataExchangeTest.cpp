@@ -162,6 +162,83 @@ INSTANTIATE_TEST_SUITE_P(Failures, ExchangeFailureTest,
                                                                                 : "English");
                          });
 
+struct ExplainedCase {
+    const char* name;
+    LinkProtocol link;
+    std::vector<Delivery> deliveries;
+    const char* line;
+};
+
+const ExplainedCase kExplained[] = {
+    {"SerialSilent",
+     LINK_RS232,
+     {},
+     "COM3 at 115200: no answer to order 2 (ReadRam) within 3 s. Is the sensor on this port and "
+     "at this rate?"},
+    {"TcpSilent",
+     LINK_TCPIP,
+     {},
+     "sensor:5000: no answer to order 2 (ReadRam) within 3 s. Is the sensor on and at this "
+     "address?"},
+    {"TcpHeaderShort",
+     LINK_TCPIP,
+     {{0.5, Bytes(kRamHeader.begin(), kRamHeader.begin() + 7)}},
+     "sensor:5000: the answer to order 2 (ReadRam) broke off after 7 of 8 header bytes (waited "
+     "3 s). The traffic window (Ctrl+T) or --trace FILE shows the bytes."},
+    {"SerialDataShort",
+     LINK_RS232,
+     {{0.5, kRamHeader}, {0.6, Bytes(kRamData.begin(), kRamData.begin() + 7)}},
+     "COM3 at 115200: the answer to order 2 (ReadRam) broke off after 7 of 8 data bytes (waited "
+     "3 s). The traffic window (Ctrl+T) or --trace FILE shows the bytes."},
+    {"TcpStartByteWrong",
+     LINK_TCPIP,
+     {{0.5, {0x54, 0x02, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x84}}},
+     "sensor:5000: the header of the answer to order 2 (ReadRam) is damaged (start byte or CRC "
+     "wrong). The traffic window (Ctrl+T) or --trace FILE shows the bytes."},
+    {"SerialErrorReplyCommunication",
+     LINK_RS232,
+     {{0.5, {0x55, 0x00, 0x02, 0x00, 0x00, 0x00, 0xAA, 0x54}}},
+     "COM3 at 115200: the sensor received order 2 (ReadRam) garbled (error reply 2). The traffic "
+     "window (Ctrl+T) or --trace FILE shows the bytes."},
+    {"TcpDataCrcWrong",
+     LINK_TCPIP,
+     {{0.5, concat(kRamHeader, kRamDataBadCrc)}},
+     "sensor:5000: the data of the answer to order 2 (ReadRam) fail their check (CRC 0x6E "
+     "announced, 0x30 computed). The traffic window (Ctrl+T) or --trace FILE shows the bytes."},
+};
+
+void PrintTo(const ExplainedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExplainedFailureTest : public LinkTest,
+                             public ::testing::WithParamInterface<ExplainedCase> {};
+
+// The report stays as it always was; one line after it says where, what and what next.
+TEST_P(ExplainedFailureTest, FollowsTheReportWithOneLine) {
+    const ExplainedCase& c = GetParam();
+    ctx.linkSettings.serverName = "sensor";
+    ctx.linkSettings.tcpPort = 5000;
+    useLink(c.link);
+    for (const Delivery& d : c.deliveries) {
+        deliver(d.at, d.bytes);
+    }
+
+    EXPECT_EQ(exchangeReadRam(), -1);
+
+    EXPECT_EQ(op.explanations(), std::vector<std::string>{c.line});
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ExplainedFailureTest, ::testing::ValuesIn(kExplained),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkTest, SilentExchangeExplainsNothing) {
+    useLink(LINK_TCPIP);
+    const ExchangeOptions quiet{0.5, FailureReports::Silent, true};
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadRam, 0), quiet));
+    EXPECT_TRUE(op.explanations().empty());
+}
+
 struct AcceptedCase {
     const char* name;
     Bytes reply;

@@ -55,9 +55,12 @@ class RecordingOperator : public Operator {
     const std::vector<Message>& confirmations() const { return confirmations_; }
     const std::vector<FileSelectRequest>& fileRequests() const { return fileRequests_; }
     const std::vector<bool>& busyChanges() const { return busy_; }
+    const std::vector<std::string>& explanations() const { return explanations_; }
 
     void showStatus(const std::string& text) override { statusBox_ += text; }
     void showLinkError(const std::string& message) override;
+    // Kept apart from the status box, so that a test of a report sees the report alone.
+    void explainFailure(const std::string& line) override { explanations_.push_back(line); }
     void bringStatusToFront() override { statusInFront_ = true; }
     void beginOperation() override { ++begun_; }
     void endOperation() override { ++ended_; }
@@ -97,6 +100,7 @@ class RecordingOperator : public Operator {
     std::vector<Message> confirmations_;
     std::vector<FileSelectRequest> fileRequests_;
     std::vector<bool> busy_;
+    std::vector<std::string> explanations_;
     std::deque<Answer> script_;
 };
 

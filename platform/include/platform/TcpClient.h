@@ -57,6 +57,8 @@ class TcpClient {
     virtual int clientTCPWrite(unsigned handle, const std::uint8_t* data, int count,
                                int timeoutMs) = 0;
     virtual int disconnectFromTCPServer(unsigned handle) = 0;
+    // Whether the last failed connect failed because the host's name did not resolve.
+    [[nodiscard]] virtual bool lastConnectHostUnknown() const { return false; }
 };
 
 }  // namespace qv

@@ -69,6 +69,7 @@ int QtTcpClient::missing(unsigned handle) const {
 
 int QtTcpClient::connectToTCPServerEx(unsigned& handle, int port, const std::string& host,
                                       TcpCallback callback, int timeoutMs) {
+    hostUnknown_ = false;
     if (port <= 0 || port > 65535 || host.empty() || timeoutMs < 0) {
         return TCP_INVALID_PARAMETER;
     }
@@ -83,6 +84,7 @@ int QtTcpClient::connectToTCPServerEx(unsigned& handle, int port, const std::str
         const int result = socket->state() == QAbstractSocket::UnconnectedState
                                ? connectError(socket->error())
                                : TCP_TIMEOUT;
+        hostUnknown_ = socket->error() == QAbstractSocket::HostNotFoundError;
         socket->abort();
         socket->deleteLater();
         return result;

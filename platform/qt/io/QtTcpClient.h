@@ -35,6 +35,7 @@ class QtTcpClient : public TcpClient {
     int clientTCPWrite(unsigned handle, const std::uint8_t* data, int count,
                        int timeoutMs) override;
     int disconnectFromTCPServer(unsigned handle) override;
+    bool lastConnectHostUnknown() const override { return hostUnknown_; }
 
   private:
     struct Conversation;
@@ -54,6 +55,7 @@ class QtTcpClient : public TcpClient {
     std::unique_ptr<QObject> owner_;
     std::map<unsigned, std::unique_ptr<Conversation>> conversations_;
     unsigned nextHandle_ = 1;
+    bool hostUnknown_ = false;
 };
 
 }  // namespace qv
