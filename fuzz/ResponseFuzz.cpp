@@ -358,8 +358,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (const Report* report = reportFor(expected)) {
         const std::string wanted = kEarlierStatus + std::string(report->in(s.language)) + "\n\n";
-        QV_FUZZ_CHECK(box == wanted, "status box \"%s\", expected the %s report", box.c_str(),
-                      nameOf(expected));
+        // The report, then the one line that says where, what was wrong and what next.
+        const std::string after = box.rfind(wanted, 0) == 0 ? box.substr(wanted.size()) : "";
+        const bool oneLine = after.size() > 2 && after.find('\n') == after.size() - 2 &&
+                             after.compare(after.size() - 2, 2, "\n\n") == 0;
+        QV_FUZZ_CHECK(oneLine, "status box \"%s\", expected the %s report and one line after it",
+                      box.c_str(), nameOf(expected));
         QV_FUZZ_CHECK(ctx.link.LinkOk == 0, "LinkOk still set after a report");
         for (int button : qv::test::kLinkButtons) {
             QV_FUZZ_CHECK(panel.dimmed(button), "button %d not dimmed", button);

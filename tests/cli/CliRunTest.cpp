@@ -486,8 +486,9 @@ TEST_F(CliRunTest, ParameterFilesAreCheckedBeforeTheSensorIsTouched) {
         run(linkArguments(Link::Tcp) << "send" << QString::fromStdString(foreign));
     EXPECT_EQ(refused.exitCode, 5);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err,
-              foreign + " is a hardware info file, not a parameter file; --force sends it anyway\n");
+    EXPECT_EQ(
+        refused.err,
+        foreign + " is a hardware info file, not a parameter file; --force sends it anyway\n");
 
     const CliRun lacking =
         run(linkArguments(Link::Tcp) << "send" << QString::fromStdString(partial));
@@ -717,8 +718,9 @@ TEST_F(CliRunTest, DiffNamesAFileOfAnotherKindAndAMissingOne) {
     EXPECT_EQ(kind.exitCode, 5);
     EXPECT_EQ(kind.err,
               hw + " is a hardware info file, not a parameter file; --force compares it anyway\n");
-    const CliRun german =
-        run(linkArguments(Link::Tcp) << "--lang" << "de" << "diff" << QString::fromStdString(hw));
+    const CliRun german = run(linkArguments(Link::Tcp) << "--lang"
+                                                       << "de"
+                                                       << "diff" << QString::fromStdString(hw));
     EXPECT_EQ(german.err, hw + " ist eine Hardware-Info-Datei, keine Parameter-Datei; mit --force "
                                "wird sie trotzdem verglichen\n");
 
@@ -727,8 +729,8 @@ TEST_F(CliRunTest, DiffNamesAFileOfAnotherKindAndAMissingOne) {
     EXPECT_EQ(missing.err, "quorvane-cli: no such file: " + file("nosuch.ini") + "\n");
     EXPECT_EQ(sensor->requests(), (Requests{}));
 
-    const CliRun forced =
-        run(linkArguments(Link::Tcp) << "diff" << "--force" << QString::fromStdString(hw));
+    const CliRun forced = run(linkArguments(Link::Tcp) << "diff"
+                                                       << "--force" << QString::fromStdString(hw));
     EXPECT_EQ(forced.exitCode, 7) << forced.err;
 }
 
@@ -746,10 +748,9 @@ std::string masked(const std::string& record) {
     static const std::regex duration("\"durationMs\":[0-9]+");
     // The port in a line of the report, not the link's own field.
     static const std::regex port("\"127\\.0\\.0\\.1:[0-9]+: ");
-    return std::regex_replace(
-        std::regex_replace(std::regex_replace(record, time, "\"$1\":\"T\""), duration,
-                           "\"durationMs\":D"),
-        port, "\"127.0.0.1:PORT: ");
+    return std::regex_replace(std::regex_replace(std::regex_replace(record, time, "\"$1\":\"T\""),
+                                                 duration, "\"durationMs\":D"),
+                              port, "\"127.0.0.1:PORT: ");
 }
 
 // SHA-256 of kLineFile, from sha256sum.
@@ -881,9 +882,10 @@ INSTANTIATE_TEST_SUITE_P(
             "\"readBack\":null,\"result\":\"failed\",\"reset\":null,\"resetItems\":null,"
             "\"report\":[\"Try to "
             "connect!\",\"QUORVANE V1.0\",\"Sensor: QV-SIM\",\"Serial number: 4711\",\"Invalid "
-            "order number!\",\"Verify PC and sensor software!\",\"127.0.0.1:PORT: the sensor does not know order 3 (StoreEeprom) (error reply 1). The traffic "
-                "window (Ctrl+T) or --trace FILE shows the bytes.\"],\"exitCode\":1,"
-                "\"durationMs\":D}",
+            "order number!\",\"Verify PC and sensor software!\",\"127.0.0.1:PORT: the sensor does "
+            "not know order 3 (StoreEeprom) (error reply 1). The traffic "
+            "window (Ctrl+T) or --trace FILE shows the bytes.\"],\"exitCode\":1,"
+            "\"durationMs\":D}",
             kHandshake + Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom}}),
     [](const auto& info) { return info.param.name; });
 
@@ -1140,7 +1142,11 @@ TEST_F(CliRunTest, EveryCommandHasItsHelpAndTheProgramsTellTheirVersion) {
     const CliRun getHelp = run({"get", "-h"});
     EXPECT_EQ(getHelp.out,
               "Usage: quorvane-cli [options] get [--from ram|eeprom] [-o FILE]\n  Reads the "
-              "parameters and prints them; -o saves them as a parameter file.\n\nThe link, the "
+              "parameters and prints them; -o saves them as a parameter file.\n"
+              "  --from eeprom has the sensor load its EEPROM into the RAM and reads them from\n"
+              "  there, as the panel's GET with EEPROM does: what the RAM held is replaced, and\n"
+              "  the sensor runs the EEPROM's values afterwards. diff reads the EEPROM and leaves\n"
+              "  the RAM as it was.\n\nThe link, the "
               "output options and the exit codes: quorvane-cli --help\n");
 
     const CliRun version = run({"--version"});
@@ -1340,7 +1346,10 @@ TEST_P(CliReplay, ReportsAsAgainstTheRecordedSensor) {
     ASSERT_TRUE(again.finished);
     EXPECT_EQ(again.exitCode, original.exitCode);
     EXPECT_EQ(again.out, original.out);
-    EXPECT_EQ(again.err, original.err);
+    // The line after the report names the link, whose port is the replay's own.
+    const std::regex port("127\\.0\\.0\\.1:[0-9]+");
+    EXPECT_EQ(std::regex_replace(again.err, port, "127.0.0.1:PORT"),
+              std::regex_replace(original.err, port, "127.0.0.1:PORT"));
     EXPECT_EQ(sensor->requests(), originalRequests);
     // The wire itself: the same entries in the same order, times and port aside.
     if (format == Recorded::Capture) {
@@ -1527,10 +1536,9 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
     for (const auto& f : files) {
         names.push_back(f.first);
     }
-    ASSERT_EQ(names, (std::vector<std::string>{"README.txt", "HardwareInitialFile.ini",
-                                               "traffic.txt", "traffic.pcapng", "ports.txt",
-                                               "versions.txt", "link.txt", "status.txt",
-                                               "sensor.txt"}));
+    ASSERT_EQ(names, (std::vector<std::string>{
+                         "README.txt", "HardwareInitialFile.ini", "traffic.txt", "traffic.pcapng",
+                         "ports.txt", "versions.txt", "link.txt", "status.txt", "sensor.txt"}));
     // Each file the bundle makes says when, on the wall clock with its offset.
     const std::string iso = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}";
     const std::regex readmeStart("QUORVANE V1\\.0 support bundle\nmade " + iso +
@@ -1545,9 +1553,8 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
               std::string::npos);
     EXPECT_EQ(files[1].second, read(file("hw.ini")));
     const std::string trace = maskedTrace(files[2].second);
-    EXPECT_TRUE(std::regex_search(
-        trace, std::regex("^t\t--\t\twall clock at 0\\.000000: " + iso + "; bundle made " + iso +
-                          "\t\n")))
+    EXPECT_TRUE(std::regex_search(trace, std::regex("^t\t--\t\twall clock at 0\\.000000: " + iso +
+                                                    "; bundle made " + iso + "\t\n")))
         << trace;
     const std::string firstLines =
         "t\t--\t\tlink: connected\t127.0.0.1:PORT\n"
@@ -1565,12 +1572,12 @@ TEST_F(CliRunTest, BundleHoldsWhatSupportNeedsAndPlaysBack) {
                                  std::regex("program = quorvane-cli 1\\.0 \\(QUORVANE V1\\.0\\)\n"
                                             "Qt = 6\\.[0-9.]+\nkernel = .+\ndistribution = .+\n"
                                             "time = [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z\n"
-                                            "local time = " + iso + "\n")))
+                                            "local time = " +
+                                            iso + "\n")))
         << files[5].second;
-    EXPECT_TRUE(std::regex_match(files[6].second,
-                                 std::regex("protocol = TCP/IP\nserver = 127\\.0\\.0\\.1\nport = " +
-                                            std::to_string(sensor->tcpPort()) + "\ntime = " + iso +
-                                            "\n")))
+    EXPECT_TRUE(std::regex_match(
+        files[6].second, std::regex("protocol = TCP/IP\nserver = 127\\.0\\.0\\.1\nport = " +
+                                    std::to_string(sensor->tcpPort()) + "\ntime = " + iso + "\n")))
         << files[6].second;
     EXPECT_TRUE(std::regex_match(
         files[7].second,

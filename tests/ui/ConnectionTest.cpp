@@ -246,14 +246,21 @@ const std::string kTimeout = std::string(kTimeoutReport.english) + "\n\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedAttempt,
     ::testing::Values(
-        FailureCase{"PortDoesNotOpen", 0, "Try to connect!\nNo serial port found\n\n"},
+        FailureCase{"PortDoesNotOpen", 0,
+                    "Try to connect!\nNo serial port found\n\n"
+                    "COM3 at 115200: no such device. quorvane-cli ports lists the serial ports "
+                    "present.\n\n"},
         FailureCase{"IdentityUnanswered", ReadFirmwareId,
                     "Try to connect!\nTIMEOUT! \nNo data received! "
                     "\nCommunication error! \nCheck power supply and COM "
-                    "settings. \nTry to connect again!\n\n"},
+                    "settings. \nTry to connect again!\n\n"
+                    "COM3 at 115200: no answer to order 7 (ReadFirmwareId) within 3 s. Is the "
+                    "sensor on this port and at this rate?\n\n"},
         FailureCase{"SerialNumberUnanswered", ReadSerialNumber,
                     "Try to connect!\nQUORVANE V1.0TIMEOUT! \nNo data received! \nCommunication "
-                    "error! \nCheck power supply and COM settings. \nTry to connect again!\n\n"}),
+                    "error! \nCheck power supply and COM settings. \nTry to connect again!\n\n"
+                    "COM3 at 115200: no answer to order 15 (ReadSerialNumber) within 3 s. Is the "
+                    "sensor on this port and at this rate?\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UiTest, ParameterReadThatFailsLeavesConnectAndDisconnectUsable) {

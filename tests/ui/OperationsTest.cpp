@@ -116,7 +116,9 @@ TEST_F(BaudRateChange, UnansweredOrderKeepsTheOldRate) {
     click(CONNP_BUTTON_CHANGE_BAUDRATE);
     EXPECT_EQ(newRequests(), std::vector<std::string>{"55 BE 07 00 00 00 AA 92"});
     EXPECT_EQ(panel.statusBox(),
-              std::string("Try to change baudrate!\n") + kTimeoutReport.english + "\n\n");
+              std::string("Try to change baudrate!\n") + kTimeoutReport.english + "\n\n" +
+                  "COM3 at 921600: no answer to order 190 (SetBaudrate) within 3 s. Is the sensor "
+                  "on this port and at this rate?\n\n");
     EXPECT_EQ(panel.serial.baudRate(kSensorPort), 115200);
     EXPECT_TRUE(panel.serial.isOpen(kSensorPort));
     EXPECT_EQ(getValue(ctx, CONNP_EDIT_BAUDRATE), 7);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,7 @@ TEST_F(TrafficMonitorTest, RowsOfTheHandshakeAndAFailedExchangeStandOut) {
     (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
 
     EXPECT_EQ(view.meanings(), (std::vector<std::string>{
+                                   "-- link: connected",
                                    "TX ReadFirmwareId parameter=0 length=0 crc=ok",
                                    "RX ReadFirmwareId reply parameter=0 length=15 crc=ok",
                                    "RX data length=15 crc=ok",
@@ -101,7 +103,10 @@ TEST_F(TrafficMonitorTest, RowsOfTheHandshakeAndAFailedExchangeStandOut) {
                                    "-- ReadRam: time-out after 3001.0 ms [failed]",
                                }));
     EXPECT_EQ(view.rows.front().time, "0.000000");
-    EXPECT_EQ(view.rows.front().bytes, "55 07 00 00 00 00 AA 52");
+    // What the link did is a row of its own, without bytes; the request follows it.
+    EXPECT_EQ(view.rows.front().bytes, "");
+    EXPECT_EQ(view.rows[1].time, "0.000000");
+    EXPECT_EQ(view.rows[1].bytes, "55 07 00 00 00 00 AA 52");
     // The fake sensor answers each request after 10 ms.
     EXPECT_EQ(view.rows.back().time, "3.031000");
     // The link and the clock's own reading show on hovering the time.
@@ -123,7 +128,7 @@ TEST_F(TrafficMonitorTest, PauseHoldsTheRowsAndResumeCatchesUp) {
 
 TEST_F(TrafficMonitorTest, CopyGivesTheSelectedRowsAsLinesAndClearEmptiesBoth) {
     connectOverTcp();
-    view.events->copyRequested({0, 3});
+    view.events->copyRequested({1, 4});
     EXPECT_EQ(view.clipboard,
               "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 "
               "crc=ok\tsensor:5000\n"
@@ -169,7 +174,8 @@ TEST_F(TrafficMonitorTest, AClosedWindowCatchesUpWhenItOpens) {
     EXPECT_TRUE(view.rows.empty());
     monitor.open();
     EXPECT_EQ(view.rows.size(), monitor.log().entries().size());
-    EXPECT_EQ(view.rows.size(), 12u);
+    // The handshake's twelve rows after the link's own.
+    EXPECT_EQ(view.rows.size(), 13u);
 }
 
 TEST_F(TrafficMonitorTest, TextsFollowTheLanguage) {
@@ -266,18 +272,40 @@ TEST_F(TrafficMonitorTest, AHardwareInfoFileOffersTheSupportBundleBesideIt) {
     }
     ASSERT_EQ(names, (std::vector<std::string>{"README.txt", "HardwareInitialFile.ini",
                                                "traffic.txt", "traffic.pcapng", "versions.txt",
-                                               "link.txt", "PanelSettings.cfg", "status.txt"}));
+                                               "link.txt", "PanelSettings.cfg", "status.txt",
+                                               "sensor.txt", "compare.txt"}));
     EXPECT_EQ(files[1].second, "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware Initial File\"\r\n");
-    const std::string firstLine =
+    // The wall clock of the trace's start, then the trace as the window holds it.
+    const std::string iso = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}";
+    const std::string& trace = files[2].second;
+    const std::size_t firstEnd = trace.find('\n') + 1;
+    EXPECT_TRUE(std::regex_match(trace.substr(0, firstEnd),
+                                 std::regex("0\\.000000\t--\t\twall clock at 0\\.000000: " + iso +
+                                            "; bundle made " + iso + "\t\n")))
+        << trace;
+    const std::string firstLines =
+        "0.000000\t--\t\tlink: connected\tsensor:5000\n"
         "0.000000\tTX\t55 07 00 00 00 00 AA 52\tReadFirmwareId parameter=0 length=0 crc=ok\t";
-    EXPECT_EQ(files[2].second.substr(0, firstLine.size()), firstLine);
-    EXPECT_EQ(files[2].second, monitor.log().text());
+    EXPECT_EQ(trace.substr(firstEnd, firstLines.size()), firstLines);
+    EXPECT_EQ(trace.substr(firstEnd), monitor.log().text());
     const std::string program = "program = quorvane-panel 1.0 (QUORVANE V1.0)\n";
     EXPECT_EQ(files[3].second.substr(0, 4), std::string("\x0A\x0D\x0D\x0A", 4));
     EXPECT_EQ(files[4].second.substr(0, program.size()), program);
-    EXPECT_EQ(files[5].second, "protocol = TCP/IP\nserver = sensor\nport = 5000\n");
+    EXPECT_TRUE(std::regex_match(
+        files[5].second,
+        std::regex("protocol = TCP/IP\nserver = sensor\nport = 5000\ntime = " + iso + "\n")))
+        << files[5].second;
     EXPECT_EQ(files[6].second, "[CONNECTION]\r\nPORT = 5000\r\n");
-    EXPECT_EQ(files[7].second, statusBefore);
+    EXPECT_TRUE(std::regex_match(files[7].second.substr(0, files[7].second.find('\n') + 1),
+                                 std::regex("# saved " + iso + "\n")));
+    EXPECT_EQ(files[7].second.substr(files[7].second.find('\n') + 1), statusBefore);
+    EXPECT_TRUE(std::regex_match(files[8].second,
+                                 std::regex("firmware = QUORVANE V1\\.0\\.0\nname = QV-1\nserial "
+                                            "number = 4711\nlink = sensor:5000\ntime = " +
+                                            iso + "\n")))
+        << files[8].second;
+    EXPECT_NE(files[9].second.find("\tpage\tRAM\tEEPROM\tfile\nCONTROL MODE\t"), std::string::npos)
+        << files[9].second;
 
     // Declined: nothing is written. The question is in the operator's language.
     std::filesystem::remove(beside);
