@@ -65,8 +65,8 @@ TEST_P(Exchange, ReadFirmwareIdEndsAsTheSensorAnswers) {
     } else {
         EXPECT_FALSE(answer.has_value());
         expectLinkErrorReport(ctx, fault.report->english);
-        // Exactly one report.
-        EXPECT_EQ(statusBox(), std::string(fault.report->english) + "\n\n");
+        // Exactly one report, and the line after it.
+        expectReportAndItsLine(fault.report->english);
     }
 }
 
@@ -126,7 +126,9 @@ TEST_F(RealLinkTest, TcpServerClosingIsReportedAndLaterRequestsTimeOut) {
         runEvents(0.1);
     }
     expectLinkErrorReport(ctx, "Server has closed connection!");
-    EXPECT_EQ(statusBox(), "Server has closed connection!\n\n");
+    EXPECT_EQ(statusBox(), "Server has closed connection!\n\n" +
+                               lineAfter("the sensor ended the connection. Is it still on? "
+                                         "Connect again."));
     EXPECT_EQ(ctx.link.tcpHandle, 0u);
     EXPECT_EQ(ctx.link.tcpConnected, 0);
 
@@ -134,7 +136,11 @@ TEST_F(RealLinkTest, TcpServerClosingIsReportedAndLaterRequestsTimeOut) {
     makeLinkWork(ctx);
     EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
     EXPECT_EQ(statusBox(),
-              std::string("Server has closed connection!\n\n") + kTimeoutReport.english + "\n\n");
+              std::string("Server has closed connection!\n\n") +
+                  lineAfter("the sensor ended the connection. Is it still on? Connect again.") +
+                  kTimeoutReport.english + "\n\n" +
+                  lineAfter("no answer to order 7 (ReadFirmwareId) within 3 s. Is the sensor on "
+                            "and at this address?"));
 }
 
 TEST_F(RealLinkTest, SerialDeviceThatGoesAwayTimesOutAndCanBeOpenedAgain) {

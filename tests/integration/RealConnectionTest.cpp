@@ -108,8 +108,10 @@ TEST_F(RealConnection, BaudRateOrderUnansweredKeepsTheOldRate) {
     changeToIndex7OnAPseudoTerminal({"--fault-order", "190", "--silent"});
     ASSERT_FALSE(HasFatalFailure());
 
-    EXPECT_EQ(statusBox(),
-              std::string("Try to change baudrate!\n") + kTimeoutReport.english + "\n\n");
+    EXPECT_EQ(statusBox(), std::string("Try to change baudrate!\n") + kTimeoutReport.english +
+                               "\n\n" +
+                               lineAfter("no answer to order 190 (SetBaudrate) within 3 s. Is "
+                                         "the sensor on this port and at this rate?"));
     EXPECT_EQ(serial.baudRate(kSimPortNumber), 115200);
     EXPECT_EQ(sensor->requests().size(), 4u);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "launcher/SimulatedSensor.h"
+#include "link/OpenLink.h"
 #include "link/SerialLink.h"
 #include "link/TcpLink.h"
 #include "platform/PanelModel.h"
@@ -92,6 +93,19 @@ class RealLinkTest : public ::testing::Test {
 
     std::string statusBox() const {
         return ui.text(ctx.panel.connectionPage, CONNP_TEXTBOX_STATUS);
+    }
+    // The line after a report on the link in use: where it goes, then `what` and an empty line.
+    std::string lineAfter(const std::string& what) {
+        return UseLink(ctx).place(LANGUAGE_ENGLISH) + ": " + what + "\n\n";
+    }
+    // The status box holds `report`, an empty line and one line that starts with the link in
+    // use, and nothing else.
+    void expectReportAndItsLine(const std::string& report) {
+        const std::string box = statusBox();
+        const std::string head = report + "\n\n" + UseLink(ctx).place(LANGUAGE_ENGLISH) + ": ";
+        EXPECT_EQ(box.substr(0, head.size()), head) << box;
+        EXPECT_EQ(box.find('\n', head.size()), box.size() - 2) << box;
+        EXPECT_EQ(box.substr(box.size() - 2), "\n\n") << box;
     }
     int activePage() const { return ui.activeTabPage(ctx.panel.mainPanel, MAINP_TABMAIN1); }
 

@@ -214,6 +214,8 @@ TEST_P(TrafficTrace, ReadFirmwareIdAsTheSensorAnswers) {
     if (HasFatalFailure()) {
         return;
     }
+    // The link's own note of its opening belongs to the connection, not to these exchanges.
+    log.clear();
     // The record tells how each exchange ended.
     (void)DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0));
     // Whatever still comes after the exchange is recorded too.
@@ -241,6 +243,7 @@ TEST_P(TrafficTraceLinks, OverlongAnswerIsRecordedAsSuch) {
     if (HasFatalFailure()) {
         return;
     }
+    log.clear();
     EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
     runEvents(0.3);
     // On a serial link the rest waits in the queue: the next request finds it there.
