@@ -142,6 +142,11 @@ std::string PcapngFile(const std::deque<TrafficEntry>& entries, const PcapngSect
         const std::uint32_t interface = found->second;
 
         if (entry.kind == TrafficKind::Outcome || entry.kind == TrafficKind::Note) {
+            // What the link did stays in the text trace; a capture holds the frames and how
+            // each exchange ended.
+            if (entry.kind == TrafficKind::Note && entry.text.rfind("link: ", 0) == 0) {
+                continue;
+            }
             const auto last = lastPacket.find(interface);
             if (last != lastPacket.end()) {
                 packets[last->second].comments.push_back(TrafficMeaning(entry));
