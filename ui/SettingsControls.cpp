@@ -50,13 +50,35 @@ void applyGeometry(PanelContext& ctx, const PanelGeometry& g) {
     const WindowSize nominal{state->rect.width, state->rect.height};
     const WindowGeometry placed = PlaceWindow(WindowGeometry{g.left, g.top, g.width, g.height},
                                               nominal, ctx.ui.screenAreas());
-    ctx.ui.setPanelPos(panel, placed.top, placed.left);
+    // Where the window system places windows itself, a remembered place means nothing.
+    if (ctx.ui.windowPositionsSettable()) {
+        ctx.ui.setPanelPos(panel, placed.top, placed.left);
+    }
     ctx.ui.setPanelSize(panel, placed.height, placed.width);
 }
 
 WindowGeometry placeTrafficWindow(const PanelContext& ctx, const WindowPlace& w) {
     return PlaceWindow(WindowGeometry{w.left, w.top, w.width, w.height}, kTrafficWindowMinimumSize,
                        ctx.ui.screenAreas());
+}
+
+// Where the window system places windows itself, the program never learns where they are: the
+// places in the file stay as they were (or the defaults, for a file without them); the sizes
+// are stored.
+void keepStoredPlaces(const std::string& path, PanelSettingsRecord& record) {
+    PanelSettingsRecord stored;
+    const bool read = ReadPanelSettings(path, stored);
+    if (record.geometry) {
+        const PanelGeometry before = read && stored.geometry ? *stored.geometry : PanelGeometry{};
+        record.geometry->left = before.left;
+        record.geometry->top = before.top;
+    }
+    if (record.trafficWindow) {
+        const WindowPlace before =
+            read && stored.trafficWindow ? *stored.trafficWindow : WindowPlace{};
+        record.trafficWindow->left = before.left;
+        record.trafficWindow->top = before.top;
+    }
 }
 
 }  // namespace
@@ -148,6 +170,9 @@ int StorePanelSettings(PanelContext& ctx) {
         if (const auto g = ctx.trafficMonitor->geometry()) {
             record.trafficWindow = WindowPlace{g->left, g->top, g->width, g->height};
         }
+    }
+    if (!ctx.ui.windowPositionsSettable()) {
+        keepStoredPlaces(app.settingsFilePath, record);
     }
     if (!ctx.app.operationRunning) {
         ctx.linkSettings = shown;

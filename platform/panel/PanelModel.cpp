@@ -18,6 +18,7 @@ struct PanelModel::Impl {
     int screenWidth = 1280;
     int screenHeight = 1024;
     std::vector<WindowGeometry> screenAreas;
+    bool windowPositionsSettable = true;
 
     PanelState* findPanel(int panel) {
         auto it = panels.find(panel);
@@ -654,6 +655,14 @@ std::vector<WindowGeometry> PanelModel::screenAreas() const {
         return {WindowGeometry{0, 0, impl_->screenWidth, impl_->screenHeight}};
     }
     return impl_->screenAreas;
+}
+
+void PanelModel::setWindowPositionsSettable(bool settable) {
+    impl_->windowPositionsSettable = settable;
+}
+
+bool PanelModel::windowPositionsSettable() const {
+    return impl_->windowPositionsSettable;
 }
 
 const PanelState* PanelModel::panel(int panel) const {

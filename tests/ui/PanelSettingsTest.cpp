@@ -361,6 +361,39 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Under Wayland the compositor places the windows: the remembered places are not applied, and
+// what the program reads back (nothing sensible) does not overwrite them; sizes still count.
+TEST_F(PanelSettingsTest, WhereWindowsCannotBePlacedTheRememberedPlacesStayAsTheyWere) {
+    ctx.ui.setWindowPositionsSettable(false);
+    ctx.ui.setScreenAreas({{0, 0, 1920, 1050}});
+    writeSettings(withGeneralInfo(
+        "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 200\r\n"
+        "MAINPANEL TOP = 100\r\nMAINPANEL WIDTH = 500\r\nMAINPANEL HEIGHT = 800\r\n"
+        "[TRAFFIC WINDOW]\r\nLEFT = 300\r\nTOP = 150\r\nWIDTH = 900\r\nHEIGHT = 400\r\n"));
+    LoadPanelSettings(ctx);
+    EXPECT_EQ(p.rect().top, kPanelFileRect.top);
+    EXPECT_EQ(p.rect().left, kPanelFileRect.left);
+    EXPECT_EQ(p.rect().width, 500);
+    EXPECT_EQ(p.rect().height, 800);
+    // What a Wayland window reports as its place, and a new size.
+    ctx.ui.setPanelPos(ctx.panel.mainPanel, 0, 0);
+    ctx.ui.setPanelSize(ctx.panel.mainPanel, 700, 420);
+    ASSERT_EQ(StorePanelSettings(ctx), 0);
+    const std::string text = readBytes(ctx.app.settingsFilePath);
+    EXPECT_NE(text.find("MAINPANEL LEFT = 200\r\nMAINPANEL TOP = 100\r\nMAINPANEL WIDTH = "
+                        "420\r\nMAINPANEL HEIGHT = 700\r\n"),
+              std::string::npos)
+        << text;
+
+    // A file without places gets the defaults, not the read-back ones.
+    writeSettings(withGeneralInfo("LANGUAGE = 1\r\n"));
+    ASSERT_EQ(StorePanelSettings(ctx), 0);
+    EXPECT_NE(
+        readBytes(ctx.app.settingsFilePath).find("MAINPANEL LEFT = 10\r\nMAINPANEL TOP = 40\r\n"),
+        std::string::npos)
+        << readBytes(ctx.app.settingsFilePath);
+}
+
 TEST_F(PanelSettingsTest, APlaceOnAScreenThatIsGoneIsStoredWhereTheWindowIsNow) {
     ctx.ui.setScreenAreas({{0, 0, 1920, 1050}});
     writeSettings(withGeneralInfo(

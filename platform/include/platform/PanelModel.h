@@ -225,6 +225,10 @@ class PanelModel {
     // origin.
     void setScreenAreas(std::vector<WindowGeometry> areas);
     [[nodiscard]] std::vector<WindowGeometry> screenAreas() const;
+    // Whether the window system lets a program place its windows. X11 does; Wayland does not
+    // (a window's position is the compositor's, and the program reads back nothing sensible).
+    void setWindowPositionsSettable(bool settable);
+    [[nodiscard]] bool windowPositionsSettable() const;
 
     const PanelState* panel(int panel) const;
     const ControlState* control(int panel, int control) const;

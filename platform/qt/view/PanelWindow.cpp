@@ -71,6 +71,8 @@ void reportScreenSize(PanelModel& model) {
         }
     }
     model.setScreenAreas(std::move(areas));
+    model.setWindowPositionsSettable(
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
 }
 
 namespace {
