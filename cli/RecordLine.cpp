@@ -6,7 +6,7 @@
 // nlohmann-json decides is the answer: the two parsers never disagree in what the operator is
 // told.
 
-#include "cli/Record.h"
+#include "cli/RecordLine.h"
 
 #include <simdjson.h>
 
@@ -14,6 +14,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "cli/RecordTime.h"
 
 namespace qv::cli {
 
@@ -452,6 +454,11 @@ class RecordSax : public nlohmann::json_sax<Json> {
 
     void onValue(Kind kind);
     void fieldValue(Kind kind);
+    // A text field; `out` (and `storage`, which keeps its text) is null for one not taken.
+    void textField(Kind kind, bool nullable, std::optional<std::string_view>* out,
+                   std::string* storage);
+    void parametersField(Kind kind);  // before, sent, readBack
+    void listField(Kind kind);        // reset, report
     void integerField(Kind kind, std::string_view key, IntegerRange range,
                       std::optional<std::int64_t>* out);
     void refuse(RecordFault fault, std::string_view field, std::string_view value = {}) {
@@ -533,63 +540,69 @@ void RecordSax::integerField(Kind kind, std::string_view key, IntegerRange range
     }
 }
 
-void RecordSax::fieldValue(Kind kind) {
-    const std::string_view key = currentKey_;
-    const auto text = [&](bool nullable, std::optional<std::string_view>* out,
+void RecordSax::textField(Kind kind, bool nullable, std::optional<std::string_view>* out,
                           std::string* storage) {
-        if (kind == Kind::String) {
-            if (out != nullptr) {
-                *storage = string_;
-                *out = *storage;
-            }
-        } else if (kind == Kind::Null && nullable) {
-            if (out != nullptr) {
-                out->reset();
-            }
-        } else {
-            refuse(nullable ? RecordFault::NotAStringOrNull : RecordFault::NotAString, key);
+    if (kind == Kind::String) {
+        if (out != nullptr) {
+            *storage = string_;
+            *out = *storage;
         }
-    };
+    } else if (kind == Kind::Null && nullable) {
+        if (out != nullptr) {
+            out->reset();
+        }
+    } else {
+        refuse(nullable ? RecordFault::NotAStringOrNull : RecordFault::NotAString, currentKey_);
+    }
+}
+
+void RecordSax::parametersField(Kind kind) {
+    if (kind == Kind::Object) {
+        inside_ = Inside::Parameters;
+        member_.clear();
+    } else if (kind != Kind::Null) {
+        refuse(RecordFault::NotAnObjectOrNull, currentKey_);
+    }
+}
+
+void RecordSax::listField(Kind kind) {
+    // reset: the count of values reset, null when nothing was read back; a list of their names
+    // in records written before resetItems.
+    if (kind == Kind::Array) {
+        inside_ = Inside::List;
+    } else if (field_ == Field::Reset) {
+        integerField(kind, currentKey_, {kMaxResetCount, true}, nullptr);
+    } else {
+        refuse(RecordFault::NotAListOfStrings, currentKey_);
+    }
+}
+
+void RecordSax::fieldValue(Kind kind) {
     switch (field_) {
         case Field::Time:
-            return text(false, &taken_.time, &time_);
+            return textField(kind, false, &taken_.time, &time_);
         case Field::Link:
-            return text(false, &taken_.link, &texts_.link);
+            return textField(kind, false, &taken_.link, &texts_.link);
         case Field::Result:
-            return text(false, &taken_.result, &result_);
+            return textField(kind, false, &taken_.result, &result_);
         case Field::StableName:
-            return text(true, &taken_.stableName, &texts_.stableName);
+            return textField(kind, true, &taken_.stableName, &texts_.stableName);
         case Field::Firmware:
         case Field::Name:
-            return text(true, nullptr, nullptr);
+            return textField(kind, true, nullptr, nullptr);
         case Field::SerialNumber:
-            return integerField(kind, key, *integerRangeOf(field_), &taken_.serial);
+            return integerField(kind, currentKey_, *integerRangeOf(field_), &taken_.serial);
         case Field::DurationMs:
-            return integerField(kind, key, *integerRangeOf(field_), &taken_.duration);
+            return integerField(kind, currentKey_, *integerRangeOf(field_), &taken_.duration);
         case Field::ExitCode:
-            return integerField(kind, key, *integerRangeOf(field_), nullptr);
+            return integerField(kind, currentKey_, *integerRangeOf(field_), nullptr);
         case Field::Before:
         case Field::Sent:
         case Field::ReadBack:
-            if (kind == Kind::Object) {
-                inside_ = Inside::Parameters;
-                member_.clear();
-            } else if (kind != Kind::Null) {
-                refuse(RecordFault::NotAnObjectOrNull, key);
-            }
-            return;
+            return parametersField(kind);
         case Field::Reset:
         case Field::Report:
-            // reset: the count of values reset, null when nothing was read back; a list of
-            // their names in records written before resetItems.
-            if (kind == Kind::Array) {
-                inside_ = Inside::List;
-            } else if (field_ == Field::Reset) {
-                integerField(kind, key, {kMaxResetCount, true}, nullptr);
-            } else {
-                refuse(RecordFault::NotAListOfStrings, key);
-            }
-            return;
+            return listField(kind);
         case Field::Other:
             return;
     }

@@ -29,6 +29,42 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+struct DiffTable {
+    std::vector<std::string> lines;      // the heading, then a row per value
+    std::vector<std::string> differing;  // the JSON keys of the values that differ
+    std::string differingTags;           // their tags, as the line after the table lists them
+};
+
+// The rows of the values in `sources` (RAM, EEPROM and perhaps the file), each marked * where
+// it differs from the RAM's.
+DiffTable diffTable(const std::vector<ParameterSet>& sources, const std::string& fileColumn) {
+    DiffTable table;
+    std::string heading = padded("", 14) + padded("RAM", kCellWidth) + "EEPROM";
+    if (sources.size() > 2) {
+        heading = padded(heading, 14 + 2 * kCellWidth) + fileColumn;
+    }
+    table.lines.push_back(heading);
+    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
+        const ParameterItem& item = kParameterItems[i];
+        const std::uint16_t ram = sources.front().*item.field;
+        std::string line = padded(item.tag, 14);
+        bool differs = false;
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            const std::uint16_t value = sources[s].*item.field;
+            const bool marked = value != ram;
+            differs = differs || marked;
+            const std::string cell = std::to_string(value) + (marked ? "*" : "");
+            line += s + 1 < sources.size() ? padded(cell, kCellWidth) : cell;
+        }
+        if (differs) {
+            table.differing.push_back(kParameterJsonKeys[i]);
+            table.differingTags += std::string(table.differingTags.empty() ? " " : ", ") + item.tag;
+        }
+        table.lines.push_back(line);
+    }
+    return table;
+}
+
 }  // namespace
 
 // RAM, EEPROM and the file side by side: a row per value, a value marked * where it differs
@@ -55,33 +91,12 @@ ExitCode RunDiff(Session& session) {
     }
 
     std::vector<ParameterSet> sources{peek.ram, peek.eeprom};
-    std::string heading = padded("", 14) + padded("RAM", kCellWidth) + "EEPROM";
     if (file) {
         sources.push_back(*file);
-        heading = padded(heading, 14 + 2 * kCellWidth) + session.text(kFileColumn);
     }
-    std::vector<std::string> lines{heading};
-    std::vector<std::string> differing;
-    std::string differingTags;
-    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
-        const ParameterItem& item = kParameterItems[i];
-        const std::uint16_t ram = peek.ram.*item.field;
-        std::string line = padded(item.tag, 14);
-        bool differs = false;
-        for (std::size_t s = 0; s < sources.size(); ++s) {
-            const std::uint16_t value = sources[s].*item.field;
-            const bool marked = value != ram;
-            differs = differs || marked;
-            const std::string cell = std::to_string(value) + (marked ? "*" : "");
-            line += s + 1 < sources.size() ? padded(cell, kCellWidth) : cell;
-        }
-        if (differs) {
-            differing.push_back(kParameterJsonKeys[i]);
-            differingTags += std::string(differingTags.empty() ? " " : ", ") + item.tag;
-        }
-        lines.push_back(line);
-    }
-    output.field("ram", ParameterSetJson(peek.ram), lines);
+    const DiffTable table = diffTable(sources, session.text(kFileColumn));
+    const std::vector<std::string>& differing = table.differing;
+    output.field("ram", ParameterSetJson(peek.ram), table.lines);
     output.value("eeprom", ParameterSetJson(peek.eeprom));
     if (file) {
         output.value("fileParameters", ParameterSetJson(*file));
@@ -89,7 +104,7 @@ ExitCode RunDiff(Session& session) {
     output.value("reset", peek.reset);
     output.value("differs", differing);
     if (!differing.empty()) {
-        output.line(session.text(kDifferText) + differingTags);
+        output.line(session.text(kDifferText) + table.differingTags);
     }
     if (peek.reset > 0) {
         output.line(std::to_string(peek.reset) + session.text(kCorrectedText));

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/Record.h"
+#include "cli/RecordFile.h"
+#include "cli/RecordTime.h"
 #include "cli/Sha256.h"
 #include "cli/WriteVerdict.h"
 #include "cli/commands/Families.h"
@@ -348,6 +349,45 @@ ExitCode RunSend(Session& session) {
     return code;
 }
 
+namespace {
+
+// The record's line as far as it is known before the sensor is touched.
+Json recordHead(Session& session, std::chrono::system_clock::time_point startedAt) {
+    const Options& o = session.options();
+    Json entry = Json::object();
+    entry["schemaVersion"] = kSchemaVersion;
+    entry["time"] = IsoUtc(startedAt);
+    entry["endTime"] = Json();  // when the run ends
+    entry["link"] = linkName(session);
+    entry["stableName"] = stableLinkName(session);
+    entry["station"] = o.station.empty() ? hostName() : Json(o.station);
+    entry["operator"] = o.operatorName.empty() ? loginName() : Json(o.operatorName);
+    entry["programVersion"] = QV_VERSION;
+    entry["file"] = o.inputFile;
+    const std::optional<std::string> digest = FileSha256Hex(o.inputFile);
+    entry["fileSha256"] = digest ? Json(*digest) : Json();
+    return entry;
+}
+
+// The record's result of a run that ended with `code`.
+const char* outcomeOf(ExitCode code) {
+    if (code == kExitDone) {
+        return "ok";
+    }
+    if (code == kExitParametersReset) {
+        return "reset-by-sensor";
+    }
+    if (code == kExitReadBackDiffers) {
+        return "mismatch";
+    }
+    if (code == kExitFirmwareRefused) {
+        return "refused-firmware";
+    }
+    return "failed";
+}
+
+}  // namespace
+
 // One sensor of a line: what its EEPROM held, the file's values written and stored, the EEPROM
 // read back and compared; then the record's line. The record is opened first, so that a sensor
 // is never provisioned without a trace.
@@ -363,30 +403,10 @@ ExitCode RunProvision(Session& session) {
         session.note(session.text(kRecordNotWritableText) + o.recordFile + " (" + why + ")");
         return kExitFileFailure;
     }
-    Json entry = Json::object();
-    entry["schemaVersion"] = kSchemaVersion;
-    entry["time"] = IsoUtc(startedAt);
-    entry["endTime"] = Json();  // when the run ends
-    entry["link"] = linkName(session);
-    entry["stableName"] = stableLinkName(session);
-    entry["station"] = o.station.empty() ? hostName() : Json(o.station);
-    entry["operator"] = o.operatorName.empty() ? loginName() : Json(o.operatorName);
-    entry["programVersion"] = QV_VERSION;
-    entry["file"] = o.inputFile;
-    const std::optional<std::string> digest = FileSha256Hex(o.inputFile);
-    entry["fileSha256"] = digest ? Json(*digest) : Json();
+    Json entry = recordHead(session, startedAt);
     Json values = Json::object();
     const ExitCode code = provisionSteps(session, values);
-    const char* outcome = "failed";
-    if (code == kExitDone) {
-        outcome = "ok";
-    } else if (code == kExitParametersReset) {
-        outcome = "reset-by-sensor";
-    } else if (code == kExitReadBackDiffers) {
-        outcome = "mismatch";
-    } else if (code == kExitFirmwareRefused) {
-        outcome = "refused-firmware";
-    }
+    const char* outcome = outcomeOf(code);
     for (const char* key : {"firmware", "name", "serialNumber"}) {
         entry[key] = output.reported(key);
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Record.h"
+#include "cli/RecordSummary.h"
 #include "cli/commands/Families.h"
 
 namespace qv::cli {
@@ -96,20 +96,9 @@ std::string repeatedLine(Session& session, const RepeatedSensor& sensor) {
     return line;
 }
 
-}  // namespace
-
-ExitCode RunSummary(Session& session) {
-    const std::string& file = session.options().recordFile;
+// The count of the sensors by the result their last record left them at.
+void resultFields(Session& session, const RecordSummary& s) {
     Output& output = session.output();
-    output.value("record", file);
-    RecordReader reader;
-    if (const RecordOpen open = reader.open(file); open != RecordOpen::Opened) {
-        session.note(session.text(kCannotReadText) + PrintableText(file) + " (" +
-                     whyUnreadable(session, open, reader.error()) + ")");
-        return kExitFileFailure;
-    }
-    const RecordSummary s = SummarizeRecord(reader);
-
     const std::uint64_t passed = s.results[static_cast<std::size_t>(RecordResult::Ok)];
     std::map<std::string, std::uint64_t> byName;  // failures in the order of their names
     for (int i = 0; i < kRecordResultCount; ++i) {
@@ -130,7 +119,12 @@ ExitCode RunSummary(Session& session) {
     output.field("passed", passed, session.text(kPassedLabel) + std::to_string(passed));
     output.field("failed", failed, session.text(kFailedLabel) + std::to_string(failed));
     output.field("failures", failures, failureLines);
+}
 
+// The sensors provisioned more than once: their counts, those with the most records, and with
+// --json every one of them.
+void repeatedFields(Session& session, const RecordSummary& s) {
+    Output& output = session.output();
     const std::uint64_t repeatedCount = s.repeated.size();
     if (repeatedCount > 0) {
         output.field("provisionedMoreThanOnce", repeatedCount,
@@ -166,6 +160,24 @@ ExitCode RunSummary(Session& session) {
     if (output.mode() == OutputMode::Json) {
         output.jsonText("repeated", repeatedJson(s.repeated));
     }
+}
+
+}  // namespace
+
+ExitCode RunSummary(Session& session) {
+    const std::string& file = session.options().recordFile;
+    Output& output = session.output();
+    output.value("record", file);
+    RecordReader reader;
+    if (const RecordOpen open = reader.open(file); open != RecordOpen::Opened) {
+        session.note(session.text(kCannotReadText) + PrintableText(file) + " (" +
+                     whyUnreadable(session, open, reader.error()) + ")");
+        return kExitFileFailure;
+    }
+    const RecordSummary s = SummarizeRecord(reader);
+
+    resultFields(session, s);
+    repeatedFields(session, s);
 
     const long perHour = s.sensorsPerHour ? std::lround(*s.sensorsPerHour) : 0;
     output.field("sensorsPerHour", s.sensorsPerHour ? Json(perHour) : Json(),

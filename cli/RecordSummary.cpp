@@ -1,0 +1,117 @@
+#include "cli/RecordSummary.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace qv::cli {
+
+namespace {
+
+// A link's name is kept up to this length; longer ones are told apart by their hash as well.
+constexpr std::size_t kKeptLink = 256;
+
+struct Tally {
+    std::uint64_t records = 0;
+    std::array<std::uint64_t, kRecordResultCount> results{};
+    std::string link;
+    std::size_t linkHash = 0;
+    bool otherLinks = false;
+    RecordResult latest = RecordResult::Ok;  // of the record that began last
+    std::int64_t latestStartMs = 0;
+};
+
+// One record of a sensor that told its serial number.
+void tallyRecord(const RecordLine& record, Tally& tally) {
+    // The adapter, whatever number the system gave it this time.
+    const std::string_view link =
+        record.stableName && !record.stableName->empty() ? *record.stableName : record.link;
+    const std::size_t hash = std::hash<std::string_view>{}(link);
+    if (tally.records == 0) {
+        tally.link = std::string(link.substr(0, kKeptLink));
+        tally.linkHash = hash;
+    } else if (hash != tally.linkHash || link.substr(0, kKeptLink) != tally.link) {
+        tally.otherLinks = true;
+    }
+    // Of two records that began at the same time, the later line is the later run.
+    if (tally.records == 0 || record.startMs >= tally.latestStartMs) {
+        tally.latest = record.result;
+        tally.latestStartMs = record.startMs;
+    }
+    ++tally.records;
+    ++tally.results[static_cast<std::size_t>(record.result)];
+}
+
+// The sensors with a serial number, by their tallies.
+void countSensors(std::vector<Tally>& bySerial, RecordSummary& summary) {
+    for (std::size_t serial = 0; serial < bySerial.size(); ++serial) {
+        Tally& tally = bySerial[serial];
+        if (tally.records == 0) {
+            continue;
+        }
+        ++summary.sensors;
+        ++summary.results[static_cast<std::size_t>(tally.latest)];
+        if (tally.records < 2) {
+            continue;
+        }
+        int results = 0;
+        for (const std::uint64_t count : tally.results) {
+            results += count > 0 ? 1 : 0;
+        }
+        summary.withOtherResults += results > 1 ? 1 : 0;
+        summary.onOtherLinks += tally.otherLinks ? 1 : 0;
+        summary.repeated.push_back({static_cast<std::uint16_t>(serial), tally.records,
+                                    tally.results, std::move(tally.link), tally.otherLinks});
+    }
+}
+
+void keepRefusal(const RecordRefusal& refusal, RecordSummary& summary) {
+    // A blank line holds no record and loses nothing.
+    if (refusal.fault == RecordFault::Empty) {
+        return;
+    }
+    ++summary.refused;
+    if (summary.refusals.size() < kKeptRefusals) {
+        summary.refusals.push_back(refusal);
+    }
+}
+
+}  // namespace
+
+RecordSummary SummarizeRecord(RecordReader& reader) {
+    RecordSummary summary;
+    // Serial numbers are 16 bits: one slot each, whatever the record's length.
+    std::vector<Tally> bySerial(static_cast<std::size_t>(kMaxSerialNumber) + 1);
+    std::optional<std::int64_t> first, last;
+    for (RecordRead read = reader.next(); read.kind != RecordReadKind::End; read = reader.next()) {
+        if (read.kind == RecordReadKind::Failed) {
+            summary.readFailed = true;
+            break;
+        }
+        if (read.kind == RecordReadKind::Refused) {
+            keepRefusal(read.refusal, summary);
+            continue;
+        }
+        const RecordLine& record = read.record;
+        ++summary.records;
+        if (record.serialNumber) {
+            tallyRecord(record, bySerial[*record.serialNumber]);
+        } else {
+            // A sensor that never told its serial number is one of its own.
+            ++summary.sensors;
+            ++summary.results[static_cast<std::size_t>(record.result)];
+        }
+        // Durations are at most a day and times within years 0 to 9999: no overflow.
+        const std::int64_t end = record.startMs + record.durationMs;
+        first = first ? std::min(*first, record.startMs) : record.startMs;
+        last = last ? std::max(*last, end) : end;
+    }
+    countSensors(bySerial, summary);
+    // Over less than a minute a rate says nothing: one run of 3 s would be 1,200 an hour.
+    if (first && last && *last - *first >= kShortestRatedSpanMs) {
+        summary.sensorsPerHour = static_cast<double>(summary.sensors) * 3'600'000.0 /
+                                 static_cast<double>(*last - *first);
+    }
+    return summary;
+}
+
+}  // namespace qv::cli
