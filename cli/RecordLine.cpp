@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cli/RecordTime.h"
+#include "parameters/ParameterTable.h"
 
 namespace qv::cli {
 
@@ -54,8 +55,6 @@ constexpr std::string_view kFieldNames[kFieldCount] = {
 constexpr Field kRequired[] = {Field::Time, Field::Link, Field::SerialNumber, Field::Result,
                                Field::DurationMs};
 
-constexpr std::string_view kParameterNames[] = {"controlMode", "onTime", "offTime", "outs"};
-
 Field fieldOf(std::string_view key) {
     for (int i = 0; i < kFieldCount; ++i) {
         if (kFieldNames[i] == key) {
@@ -70,8 +69,8 @@ std::string_view nameOf(Field field) {
 }
 
 bool isParameter(std::string_view name) {
-    for (const std::string_view parameter : kParameterNames) {
-        if (parameter == name) {
+    for (const Parameter& parameter : kParameters) {
+        if (parameter.jsonKey == name) {
             return true;
         }
     }

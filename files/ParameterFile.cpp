@@ -42,13 +42,13 @@ std::string generalInfo(const IniDocument& doc, const char* tag) {
 int acquire(Context& ctx, const IniDocument& doc, ParameterSet& into) {
     std::string missing = ctx.text(kMissingItemsText);
     int missingCount = 0;
-    for (const ParameterItem& item : kParameterItems) {
+    for (const Parameter& item : kParameters) {
         std::int32_t value = 0;
-        if (doc.getInt(kParameterSection, item.tag, value) == INI_FOUND) {
-            into.*item.field = static_cast<std::uint16_t>(value);
+        if (doc.getInt(kParameterSection, item.fileItem, value) == INI_FOUND) {
+            into.*item.member = static_cast<std::uint16_t>(value);
         } else {
-            into.*item.field = item.defaultValue;
-            missing += item.tag;
+            into.*item.member = item.defaultValue;
+            missing += item.fileItem;
             missing += "\n";
             ++missingCount;
         }
@@ -69,8 +69,8 @@ bool accepted(Context& ctx, const IniDocument& doc) {
 }  // namespace
 
 void AppendParaToIniHandle(IniDocument& doc, const ParameterSet& set) {
-    for (const ParameterItem& item : kParameterItems) {
-        doc.putInt(kParameterSection, item.tag, set.*item.field);
+    for (const Parameter& item : kParameters) {
+        doc.putInt(kParameterSection, item.fileItem, set.*item.member);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/Context.h"
 #include "core/Version.h"
 #include "ini/IniDocument.h"
+#include "parameters/ParameterTable.h"
 
 namespace qv {
 
@@ -15,21 +16,6 @@ namespace qv {
 
 inline constexpr const char* kParameterFileType = "Parameter File";
 inline constexpr const char* kParameterFileName = "Parameter.ini";
-
-// The items of the "PARAMETER" section: tag, field of the set, value taken when it is missing.
-struct ParameterItem {
-    const char* tag;
-    std::uint16_t ParameterSet::*field;
-    std::uint16_t defaultValue;
-};
-
-// File order, which is also the order of the missing-items list.
-inline constexpr std::array<ParameterItem, 4> kParameterItems = {{
-    {"CONTROL MODE", &ParameterSet::controlMode, 0},
-    {"ON TIME", &ParameterSet::onTime, 500},
-    {"OFF TIME", &ParameterSet::offTime, 1},
-    {"OUTs", &ParameterSet::outs, 0},
-}};
 
 // The parameters the operator sees -> chosen file. A write that fails is reported in a pop-up;
 // the remembered path holds the chosen file either way.

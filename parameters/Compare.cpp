@@ -5,34 +5,11 @@
 namespace qv {
 
 std::uint16_t FieldValue(const ParameterSet& set, ParameterField field) {
-    switch (field) {
-        case ParameterField::ControlMode:
-            return set.controlMode;
-        case ParameterField::OnTime:
-            return set.onTime;
-        case ParameterField::OffTime:
-            return set.offTime;
-        case ParameterField::Outputs:
-            return set.outs;
-    }
-    return 0;
+    return set.*ParameterOf(field).member;
 }
 
 void SetFieldValue(ParameterSet& set, ParameterField field, std::uint16_t value) {
-    switch (field) {
-        case ParameterField::ControlMode:
-            set.controlMode = value;
-            break;
-        case ParameterField::OnTime:
-            set.onTime = value;
-            break;
-        case ParameterField::OffTime:
-            set.offTime = value;
-            break;
-        case ParameterField::Outputs:
-            set.outs = value;
-            break;
-    }
+    set.*ParameterOf(field).member = value;
 }
 
 std::vector<ParameterField> DifferingFields(const ParameterSet& a, const ParameterSet& b) {

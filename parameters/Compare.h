@@ -8,11 +8,11 @@
 #include "core/BilingualText.h"
 #include "core/Context.h"
 #include "core/Link.h"
+#include "parameters/ParameterTable.h"
 
 namespace qv {
 
 // The four values of a set, in wire and file order.
-enum class ParameterField { ControlMode, OnTime, OffTime, Outputs };
 inline constexpr std::array<ParameterField, 4> kParameterFields{
     ParameterField::ControlMode, ParameterField::OnTime, ParameterField::OffTime,
     ParameterField::Outputs};

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "parameters/ParameterTable.h"
 #include "protocol/DataExchange.h"
 #include "protocol/Frame.h"
 #include "protocol/LinkError.h"
 
 namespace qv {
+
+static_assert(kParameterPayloadSize == 2 * kParameters.size(), "a word a value on the wire");
 
 namespace {
 
@@ -23,16 +26,22 @@ KnownSet known(Context& ctx, const ParameterSet& set, bool correctedBySensor = f
 
 std::array<std::uint8_t, kParameterPayloadSize> EncodeParameterSet(const ParameterSet& set) {
     std::array<std::uint8_t, kParameterPayloadSize> payload{};
-    putU16(&payload[0], set.controlMode);
-    putU16(&payload[2], set.onTime);
-    putU16(&payload[4], set.offTime);
-    putU16(&payload[6], set.outs);
+    std::size_t at = 0;
+    for (const Parameter& parameter : kParameters) {
+        putU16(&payload[at], set.*parameter.member);
+        at += 2;
+    }
     return payload;
 }
 
 ParameterSet DecodeParameterSet(const std::uint8_t* payload) {
-    return ParameterSet{WireWord(&payload[0]), WireWord(&payload[2]), WireWord(&payload[4]),
-                        WireWord(&payload[6])};
+    ParameterSet set;
+    std::size_t at = 0;
+    for (const Parameter& parameter : kParameters) {
+        set.*parameter.member = WireWord(&payload[at]);
+        at += 2;
+    }
+    return set;
 }
 
 std::string PlausibilityReport(int language, std::uint16_t count, const BilingualText& text) {

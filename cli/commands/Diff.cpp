@@ -44,21 +44,21 @@ DiffTable diffTable(const std::vector<ParameterSet>& sources, const std::string&
         heading = padded(heading, 14 + 2 * kCellWidth) + fileColumn;
     }
     table.lines.push_back(heading);
-    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
-        const ParameterItem& item = kParameterItems[i];
-        const std::uint16_t ram = sources.front().*item.field;
-        std::string line = padded(item.tag, 14);
+    for (const Parameter& item : kParameters) {
+        const std::uint16_t ram = sources.front().*item.member;
+        std::string line = padded(item.fileItem, 14);
         bool differs = false;
         for (std::size_t s = 0; s < sources.size(); ++s) {
-            const std::uint16_t value = sources[s].*item.field;
+            const std::uint16_t value = sources[s].*item.member;
             const bool marked = value != ram;
             differs = differs || marked;
             const std::string cell = std::to_string(value) + (marked ? "*" : "");
             line += s + 1 < sources.size() ? padded(cell, kCellWidth) : cell;
         }
         if (differs) {
-            table.differing.push_back(kParameterJsonKeys[i]);
-            table.differingTags += std::string(table.differingTags.empty() ? " " : ", ") + item.tag;
+            table.differing.push_back(item.jsonKey);
+            table.differingTags +=
+                std::string(table.differingTags.empty() ? " " : ", ") + item.fileItem;
         }
         table.lines.push_back(line);
     }

@@ -24,9 +24,6 @@ namespace qv::cli {
 [[nodiscard]] ExitCode RunSend(Session& session);
 [[nodiscard]] ExitCode RunProvision(Session& session);
 
-// The JSON name of each value of a parameter set, in wire and file order.
-inline constexpr std::array<const char*, 4> kParameterJsonKeys = {"controlMode", "onTime",
-                                                                  "offTime", "outs"};
 // A parameter set as every command's JSON writes it.
 [[nodiscard]] Json ParameterSetJson(const ParameterSet& set);
 
