@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/Number.h"
 #include "protocol/WireContract.h"
 
 namespace qv::cli {
@@ -18,38 +19,6 @@ bool allDigits(const std::string& text) {
         }
     }
     return true;
-}
-
-// A decimal or 0x-prefixed hexadecimal number of at most `limit`; nothing when the text is not
-// one or lies beyond the limit.
-std::optional<long> parseNumber(const std::string& text, long limit) {
-    std::string digits = text;
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits = digits.substr(2);
-        base = 16;
-    }
-    if (digits.empty() || digits.size() > 12) {
-        return std::nullopt;
-    }
-    long value = 0;
-    for (const char c : digits) {
-        int digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value * base + digit;
-        if (value > limit) {
-            return std::nullopt;
-        }
-    }
-    return value;
 }
 
 // The host and the port's text of HOST[:PORT] or [IPv6]:PORT.
@@ -101,8 +70,8 @@ Parsed<TcpAddress> ParseTcpAddress(const std::string& text) {
     }
     TcpAddress address{host, kDefaultTcpPort};
     if (!port.empty()) {
-        const auto p = allDigits(port) ? parseNumber(port, 65535) : std::nullopt;
-        if (!p || *p == 0) {
+        const auto p = ParseBoundedNumber(port, 1, 65535, NumberForm::Decimal);
+        if (!p) {
             return Result::fail("--tcp: the port must be a number from 1 to 65535, not \"" + port +
                                 "\"");
         }
@@ -114,8 +83,8 @@ Parsed<TcpAddress> ParseTcpAddress(const std::string& text) {
 Parsed<SerialPortChoice> ParseSerialPort(const std::string& text) {
     using Result = Parsed<SerialPortChoice>;
     if (allDigits(text)) {
-        const auto n = parseNumber(text, kMaxComPort);
-        if (!n || *n < 1) {
+        const auto n = ParseBoundedNumber(text, 1, kMaxComPort, NumberForm::Decimal);
+        if (!n) {
             return Result::fail("--serial: the port number must be from 1 to " +
                                 std::to_string(kMaxComPort) + ", not " + text);
         }
@@ -138,7 +107,7 @@ int BaudIndexForRate(long rate) {
 }
 
 Parsed<std::uint16_t> ParseBaudRate(const std::string& what, const std::string& text) {
-    const auto r = allDigits(text) ? parseNumber(text, 10'000'000) : std::nullopt;
+    const auto r = ParseBoundedNumber(text, 1, 10'000'000, NumberForm::Decimal);
     const int index = r ? BaudIndexForRate(*r) : -1;
     if (index < 0) {
         std::string rates;
@@ -163,7 +132,7 @@ Parsed<MemoryTarget> ParseMemoryTarget(const std::string& name, const std::strin
 }
 
 Parsed<std::uint16_t> ParseParameterValue(const std::string& name, const std::string& text) {
-    const auto v = parseNumber(text, 0xFFFF);
+    const auto v = ParseBoundedNumber(text, 0, 0xFFFF, NumberForm::DecimalOrHex);
     if (!v) {
         return Parsed<std::uint16_t>::fail(
             "option " + name + " needs a number from 0 to 65535 (16 bits), not \"" + text + "\"");

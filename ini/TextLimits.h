@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Number.h"
+
 namespace qv {
 
 namespace text_limits_detail {
@@ -123,7 +125,7 @@ struct ParsedDecimal {
 
 // Reads a decimal number at the start of text as strtol does: blanks (IsCBlank), an optional
 // sign, then digits up to the first other character. Nothing after the digits is looked at.
-constexpr ParsedDecimal ParseDecimalPrefix(std::string_view text) {
+inline ParsedDecimal ParseDecimalPrefix(std::string_view text) {
     ParsedDecimal parsed;
     std::size_t i = 0;
     while (i < text.size() && IsCBlank(text[i])) {
@@ -133,13 +135,18 @@ constexpr ParsedDecimal ParseDecimalPrefix(std::string_view text) {
         parsed.negative = text[i] == '-';
         ++i;
     }
+    const std::size_t digits = i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        const std::int64_t next = parsed.magnitude * 10 + (text[i] - '0');
-        parsed.magnitude = next < kDecimalMagnitudeCap ? next : kDecimalMagnitudeCap;
-        parsed.anyDigits = true;
         ++i;
-        parsed.end = i;
     }
+    if (i == digits) {
+        return parsed;
+    }
+    parsed.anyDigits = true;
+    parsed.end = i;
+    parsed.magnitude = ParseBoundedNumber(text.substr(digits, i - digits), 0,
+                                          kDecimalMagnitudeCap - 1, NumberForm::Decimal)
+                           .value_or(kDecimalMagnitudeCap);
     return parsed;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/SerialPortName.h"
 #include "link/SerialLink.h"
 
 namespace qv {
@@ -25,8 +26,8 @@ std::string PortListingText(SerialPorts& ports) {
         if (d.vendorId >= 0 && d.productId >= 0) {
             std::snprintf(ids, sizeof ids, "%04x:%04x", d.vendorId & 0xFFFF, d.productId & 0xFFFF);
         }
-        text += "COM" + std::to_string(n) + "\t" + orDash(d.device) + "\t" + orDash(d.description) +
-                "\t" + orDash(d.manufacturer) + "\t" + ids + "\t" + orDash(d.serialNumber) + "\t" +
+        text += SerialPortName(n) + "\t" + orDash(d.device) + "\t" + orDash(d.description) + "\t" +
+                orDash(d.manufacturer) + "\t" + ids + "\t" + orDash(d.serialNumber) + "\t" +
                 orDash(d.stableName);
         // Other ports keep their seven fields.
         if (!d.driver.empty()) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/SerialPortName.h"
 #include "link/Connection.h"
 #include "link/Handshake.h"
 #include "link/OpenLink.h"
@@ -13,7 +14,7 @@ namespace qv {
 namespace {
 
 std::string portName(int port) {
-    return "COM" + std::to_string(port) + ": ";
+    return SerialPortName(port) + ": ";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/SerialPortName.h"
 #include "link/Connection.h"
 #include "link/Handshake.h"
 #include "link/LinkMessages.h"
@@ -27,7 +28,7 @@ double ScanWaitSeconds(long rate) {
 }
 
 std::optional<ScanHit> ScanSerialPort(Context& ctx, int port, const std::string& device) {
-    const std::string where = device.empty() ? "COM" + std::to_string(port) : device;
+    const std::string where = SerialPortName(port, device);
     ctx.op.showStatus(ctx.text(kScanStartText) + where + " ...\n");
     std::vector<unsigned> order(kBaudRates.size());
     for (unsigned i = 0; i < order.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SerialPortName.h"
 #include "link/LinkMessages.h"
 #include "link/OpenLink.h"
 #include "link/Reconnect.h"
@@ -46,8 +47,8 @@ SerialLink::SerialLink(Context& ctx, int port, const std::string& device, long r
       port_(port),
       device_(device),
       rate_(rate),
-      trafficName_(std::make_shared<const std::string>(
-          (device.empty() ? "COM" + std::to_string(port) : device) + " " + std::to_string(rate))) {}
+      trafficName_(std::make_shared<const std::string>(SerialPortName(port, device) + " " +
+                                                       std::to_string(rate))) {}
 
 std::vector<std::uint8_t> SerialLink::dropQueued(bool keep) {
     std::vector<std::uint8_t> dropped;
@@ -87,7 +88,7 @@ void SerialLink::closeGone() {
 }
 
 std::string SerialLink::name() const {
-    return "COM" + std::to_string(port_);
+    return SerialPortName(port_);
 }
 
 std::string SerialLink::place(int language) const {
@@ -150,7 +151,7 @@ void SerialDeviceLost(Context& ctx, int port) {
     }
     if (held && !ctx.proto.exchangeRunning) {
         CloseSerialLink(ctx);
-        const std::string report = "COM" + std::to_string(port) + ": " + ctx.text(kPortGoneMessage);
+        const std::string report = SerialPortName(port) + ": " + ctx.text(kPortGoneMessage);
         ReportLinkError(ctx, BilingualText{report.c_str(), report.c_str()});
     }
     WatchForKnownSensor(ctx, port);

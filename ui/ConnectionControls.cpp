@@ -1,5 +1,6 @@
 #include "ui/ConnectionControls.h"
 
+#include "ini/TextLimits.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
 #include "ui/CompareTable.h"
@@ -63,13 +64,25 @@ void SetButtonsDimmed(PanelContext& ctx, int dimmed) {
     ctx.events.processSystemEvents();
 }
 
+namespace {
+
+// The longest texts the settings keep, in bytes.
+constexpr std::size_t kMaxServerName = 255;
+constexpr std::size_t kMaxPortText = 31;
+
+}  // namespace
+
+std::string ReadServerName(const PanelContext& ctx) {
+    return Utf8Prefix(getText(ctx, CONNP_STRING_IP_ADRESS), kMaxServerName);
+}
+
 LinkSettings ReadLinkSettings(const PanelContext& ctx) {
     LinkSettings s = ctx.linkSettings;
     s.protocol = static_cast<LinkProtocol>(getValue(ctx, CONNP_EDIT_COM_PROTOCOL));
     s.comPort = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_COM_PORT));
     s.baudIndex = static_cast<std::uint16_t>(getValue(ctx, CONNP_EDIT_BAUDRATE));
-    s.serverName = getText(ctx, CONNP_STRING_IP_ADRESS).substr(0, 255);
-    s.portText = getText(ctx, CONNP_STRING_PORT_NUMBER).substr(0, 31);
+    s.serverName = ReadServerName(ctx);
+    s.portText = Utf8Prefix(getText(ctx, CONNP_STRING_PORT_NUMBER), kMaxPortText);
     return s;
 }
 

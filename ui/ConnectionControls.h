@@ -37,10 +37,12 @@ void undimLinkDependentButtons(PanelContext& ctx);
 void SetButtonsDimmed(PanelContext& ctx, int dimmed);
 
 // The link settings as the operator chose them on the connection page, read right before an
-// attempt: protocol, port number, rate index, server name (at most 255 characters) and port text
-// (at most 31). What the page does not show (LinkSettings::comDevice) is kept from
-// ctx.linkSettings.
-LinkSettings ReadLinkSettings(const PanelContext& ctx);
+// attempt and when the settings are stored: protocol, port number, rate index, server name (at
+// most 255 bytes) and port text (at most 31), each cut before a character that does not fit
+// whole. What the page does not show (LinkSettings::comDevice) is kept from ctx.linkSettings.
+[[nodiscard]] LinkSettings ReadLinkSettings(const PanelContext& ctx);
+// The server name as ReadLinkSettings reads it.
+[[nodiscard]] std::string ReadServerName(const PanelContext& ctx);
 
 // The window's connection attempt and baud-rate change: what the operator sees wins, so the
 // connection page is read into the link settings right before, and the parameters are read from

@@ -175,7 +175,7 @@ int CBF_StringIpAdress(PanelContext& ctx, int /*panel*/, int /*control*/, int ev
     }
     if (event == EVENT_COMMIT) {
         setDimmed(ctx, CONNP_BUTTON_ACCEPT, true);
-        const std::string text = getText(ctx, CONNP_STRING_IP_ADRESS).substr(0, 255);
+        const std::string text = ReadServerName(ctx);
         // A running exchange keeps the server it talks to; the next attempt reads the field.
         if (!ctx.app.operationRunning) {
             ctx.linkSettings.serverName = text;

@@ -22,16 +22,10 @@ namespace {
 // What the settings file's readers take of a text: the buffers they read into hold one byte
 // less than their size.
 constexpr std::size_t kTextBufferSize = 1024;
-constexpr std::size_t kServerNameBufferSize = 256;
-constexpr std::size_t kPortTextBufferSize = 32;
 
 // Cut to what a buffer of bufferSize bytes holds, never inside a UTF-8 sequence.
 std::string cut(const std::string& text, std::size_t bufferSize) {
     return Utf8Prefix(text, bufferSize - 1);
-}
-
-std::uint16_t low16(std::int64_t value) {
-    return static_cast<std::uint16_t>(static_cast<std::int32_t>(value));
 }
 
 // A remembered place may be on a screen that is gone, or be anything at all: it is fitted to
@@ -158,13 +152,7 @@ int StorePanelSettings(PanelContext& ctx) {
 
     // What the controls show is stored and becomes the link settings, except while an exchange
     // runs (the window's close stays usable then): that exchange keeps the link it started on.
-    LinkSettings shown = ctx.linkSettings;
-    shown.protocol = static_cast<LinkProtocol>(low16(getValue(ctx, CONNP_EDIT_COM_PROTOCOL)));
-    shown.comPort = low16(getValue(ctx, CONNP_EDIT_COM_PORT));
-    shown.baudIndex = low16(getValue(ctx, CONNP_EDIT_BAUDRATE));
-    shown.serverName = cut(getText(ctx, CONNP_STRING_IP_ADRESS), kServerNameBufferSize);
-    shown.portText = cut(getText(ctx, CONNP_STRING_PORT_NUMBER), kPortTextBufferSize);
-    record.link = shown;
+    record.link = ReadLinkSettings(ctx);
     record.reconnectSameSensor = getValue(ctx, CONNP_TGBTN_RECONNECT) != 0;
     if (ctx.trafficMonitor != nullptr) {
         if (const auto g = ctx.trafficMonitor->geometry()) {
@@ -175,7 +163,7 @@ int StorePanelSettings(PanelContext& ctx) {
         keepStoredPlaces(app.settingsFilePath, record);
     }
     if (!ctx.app.operationRunning) {
-        ctx.linkSettings = shown;
+        ctx.linkSettings = record.link;
     }
     return WritePanelSettings(app.settingsFilePath, record);
 }

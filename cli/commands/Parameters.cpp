@@ -14,6 +14,7 @@
 #include "cli/WriteVerdict.h"
 #include "cli/commands/Families.h"
 #include "cli/commands/Ports.h"
+#include "core/SerialPortName.h"
 #include "files/FileCommon.h"
 #include "files/ParameterFile.h"
 #include "ini/IniDocument.h"
@@ -58,8 +59,8 @@ Json setJson(const ParameterSet& set) {
 // "TAG = value", a line for each item.
 std::vector<std::string> setLines(const ParameterSet& set) {
     std::vector<std::string> lines;
-    for (const ParameterItem& item : kParameterItems) {
-        lines.push_back(std::string(item.tag) + " = " + std::to_string(set.*item.field));
+    for (const Parameter& item : kParameters) {
+        lines.push_back(std::string(item.fileItem) + " = " + std::to_string(set.*item.member));
     }
     return lines;
 }
@@ -83,8 +84,8 @@ ExitCode parametersToSend(Session& session, ParameterSet& set) {
 
 Json ParameterSetJson(const ParameterSet& set) {
     Json o = Json::object();
-    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
-        o[kParameterJsonKeys[i]] = static_cast<int>(set.*kParameterItems[i].field);
+    for (const Parameter& item : kParameters) {
+        o[item.jsonKey] = static_cast<int>(set.*item.member);
     }
     return o;
 }
@@ -154,15 +155,14 @@ std::optional<ReadBack> writeAndReadBack(Context& ctx, const ParameterSet& sent,
 std::string differences(const Session& session, const ParameterSet& sent, const ParameterSet& now,
                         const BilingualText& nowLabel, std::vector<std::string>* keys) {
     std::string changes;
-    for (std::size_t i = 0; i < kParameterItems.size(); ++i) {
-        const ParameterItem& item = kParameterItems[i];
-        if (sent.*item.field != now.*item.field) {
+    for (const Parameter& item : kParameters) {
+        if (sent.*item.member != now.*item.member) {
             if (keys != nullptr) {
-                keys->push_back(kParameterJsonKeys[i]);
+                keys->push_back(item.jsonKey);
             }
-            changes += std::string(" ") + item.tag + " (" + session.text(kSentLabel) + " " +
-                       std::to_string(sent.*item.field) + ", " + session.text(nowLabel) + " " +
-                       std::to_string(now.*item.field) + ")";
+            changes += std::string(" ") + item.fileItem + " (" + session.text(kSentLabel) + " " +
+                       std::to_string(sent.*item.member) + ", " + session.text(nowLabel) + " " +
+                       std::to_string(now.*item.member) + ")";
         }
     }
     return changes;
@@ -177,7 +177,7 @@ std::string linkName(Session& session) {
     }
     if (o.comDevice.empty()) {
         const std::string device = session.ctx().serial.describeCom(o.comPort).device;
-        return device.empty() ? "COM" + std::to_string(o.comPort) : device;
+        return SerialPortName(o.comPort, device);
     }
     // A /dev/serial/by-id link is recorded as the device it leads to; the link itself goes into
     // stableName.

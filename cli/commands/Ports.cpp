@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands/Families.h"
+#include "core/SerialPortName.h"
 #include "link/Scan.h"
 #include "link/SerialLink.h"
 
@@ -74,7 +75,7 @@ ExitCode RunPorts(Session& session) {
             std::snprintf(ids, sizeof ids, "%04x:%04x", d.vendorId & 0xFFFF, d.productId & 0xFFFF);
         }
         OutputRow row;
-        row.field("number", n, "COM" + std::to_string(n));
+        row.field("number", n, SerialPortName(n));
         row.field("device", orNull(d.device), orDash(d.device));
         row.field("description", orNull(d.description), orDash(d.description));
         row.field("manufacturer", orNull(d.manufacturer), orDash(d.manufacturer));
@@ -113,7 +114,7 @@ ExitCode RunScan(Session& session) {
         if (!hit) {
             continue;
         }
-        const std::string where = t.device.empty() ? "COM" + std::to_string(t.port) : t.device;
+        const std::string where = SerialPortName(t.port, t.device);
         OutputRow row;
         row.field("port", where, where);
         row.field("baudRate", static_cast<int>(hit->rate), std::to_string(hit->rate));

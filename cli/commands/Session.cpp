@@ -1,5 +1,6 @@
 #include "cli/commands/Session.h"
 
+#include "core/SerialPortName.h"
 #include "files/FileCommon.h"
 #include "files/SupportBundle.h"
 #include "ini/AtomicFile.h"
@@ -91,9 +92,7 @@ std::string Session::tried(const LinkSettings& link) const {
     if (device.empty()) {
         device = ctx_.serial.describeCom(link.comPort).device;
     }
-    if (device.empty()) {
-        device = "COM" + std::to_string(link.comPort);
-    }
+    device = SerialPortName(link.comPort, device);
     const std::string rate = std::to_string(BaudRateForIndex(link.baudIndex));
     return ctx_.app.language == LANGUAGE_GERMAN ? device + " mit " + rate + " Baud"
                                                 : device + " at " + rate;

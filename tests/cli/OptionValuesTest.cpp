@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/OptionValues.h"
+#include "core/SerialPortName.h"
 
 namespace qv::cli {
 namespace {
@@ -97,6 +98,13 @@ TEST(CliOptionValues, RateMemoryParameterAndLanguage) {
     EXPECT_EQ(shown(ParseLanguage("en"), number), std::to_string(LANGUAGE_ENGLISH));
     EXPECT_EQ(shown(ParseLanguage("fr"), number),
               "refused: option --lang takes de or en, not \"fr\"");
+}
+
+TEST(CliOptionValues, SerialPortNames) {
+    EXPECT_EQ(SerialPortName(3), "COM3");
+    EXPECT_EQ(SerialPortName(255, ""), "COM255");
+    EXPECT_EQ(SerialPortName(0, "/dev/ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(SerialPortName(7, "/dev/serial/by-id/usb-QV"), "/dev/serial/by-id/usb-QV");
 }
 
 }  // namespace

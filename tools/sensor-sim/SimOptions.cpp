@@ -1,37 +1,23 @@
 #include "SimOptions.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <vector>
+
+#include "core/Number.h"
 
 namespace qvsim {
 
 namespace {
 
-// Accepts decimal or 0x-prefixed hexadecimal; a leading zero does not mean octal here, so that
-// "010" on a command line is ten as a tester would expect.
+// Decimal or 0x-prefixed hexadecimal, "010" being ten.
 bool parseNumber(const std::string& text, long min, long max, long& out) {
-    if (text.empty()) {
-        return false;
+    const auto value = qv::ParseBoundedNumber(text, min, max, qv::NumberForm::DecimalOrHex);
+    if (value) {
+        out = static_cast<long>(*value);
     }
-    int base = 10;
-    std::size_t start = 0;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        start = 2;
-    }
-    const char* begin = text.c_str() + start;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(begin, &end, base);
-    if (errno != 0 || end == begin || *end != '\0' || value < min || value > max) {
-        return false;
-    }
-    out = value;
-    return true;
+    return value.has_value();
 }
 
 bool parseParameterValues(const std::string& text, ParameterValues& out) {
