@@ -258,7 +258,7 @@ class Parser {
     }
 
     // The name of the last option before a missing value, as given ("-o", not "--output").
-    std::string lastOptionName() const {
+    [[nodiscard]] std::string lastOptionName() const {
         for (auto it = args_.rbegin(); it != args_.rend(); ++it) {
             if (it->size() > 1 && (*it)[0] == '-') {
                 return *it;
@@ -268,7 +268,7 @@ class Parser {
     }
 
     // Which of an option's names the arguments used last.
-    std::string givenName(const std::vector<std::string>& names) const {
+    [[nodiscard]] std::string givenName(const std::vector<std::string>& names) const {
         for (auto it = args_.rbegin(); it != args_.rend(); ++it) {
             for (const std::string& name : names) {
                 if (*it == name || it->rfind(name + "=", 0) == 0) {

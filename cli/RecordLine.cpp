@@ -618,10 +618,10 @@ bool RecordSax::parse_error(std::size_t position, const std::string& /*lastToken
     const std::size_t last = position == 0 ? 0 : position - 1;
     const std::string_view what = error.what();
     std::size_t at = last;
-    if (error.id == 406) {
-        at = tokenStart(text_, last);  // a number beyond a double, refused where it begins
-    } else if (what.find("; last read: '") == std::string_view::npos) {
-        at = tokenStart(text_, last);  // a whole token in the wrong place
+    // A number beyond a double is refused where it begins, as is a whole token in the wrong
+    // place.
+    if (error.id == 406 || what.find("; last read: '") == std::string_view::npos) {
+        at = tokenStart(text_, last);
     } else if (what.find("ill-formed UTF-8") != std::string_view::npos) {
         at = sequenceStart(text_, last);
     } else if (what.find("surrogate") != std::string_view::npos && last >= 5 &&

@@ -40,11 +40,12 @@ enum class RecordFault {
 inline constexpr std::size_t kMaxRecordLine = std::size_t{1} << 20;
 // What a record's fields may hold.
 inline constexpr std::int64_t kMaxSerialNumber = 65535;
-inline constexpr std::int64_t kMaxDurationMs = 24 * 3600 * 1000;  // a run takes at most a day
+inline constexpr std::int64_t kMaxDurationMs =
+    std::int64_t{24} * 3600 * 1000;  // a run takes at most a day
 inline constexpr std::int64_t kMaxParameter = 65535;
 inline constexpr std::int64_t kMaxExitCode = 255;
 // Values reset on the write and on the read-back, each counted by the sensor in 16 bits.
-inline constexpr std::int64_t kMaxResetCount = 2 * 65535;
+inline constexpr std::int64_t kMaxResetCount = std::int64_t{2} * 65535;
 
 struct RecordRefusal {
     std::uint64_t line = 0;  // numbered from 1
@@ -68,7 +69,7 @@ struct RecordLine {
 };
 
 // One line taken apart: a record, or why it is none.
-struct RecordLineRead {
+struct [[nodiscard]] RecordLineRead {
     std::optional<RecordLine> record;
     RecordRefusal refusal;  // when there is no record
 };
@@ -92,7 +93,7 @@ class RecordLineParser {
     ~RecordLineParser();
 
     // One line, without its line end, followed by kRecordLinePadding readable bytes.
-    [[nodiscard]] RecordLineRead parse(std::string_view text, std::uint64_t number);
+    RecordLineRead parse(std::string_view text, std::uint64_t number);
 
   private:
     struct Impl;

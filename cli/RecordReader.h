@@ -11,7 +11,7 @@
 
 namespace qv::cli {
 
-enum class RecordOpen {
+enum class [[nodiscard]] RecordOpen{
     Opened,
     Missing,
     Directory,
@@ -22,7 +22,7 @@ enum class RecordOpen {
 
 enum class RecordReadKind { Record, Refused, End, Failed };
 
-struct RecordRead {
+struct [[nodiscard]] RecordRead {
     RecordReadKind kind = RecordReadKind::End;
     RecordLine record;      // for Record
     RecordRefusal refusal;  // for Refused
@@ -42,28 +42,28 @@ class RecordReader {
     ~RecordReader();
 
     // Opens `path` without blocking: a regular file, or a pipe with a writer.
-    [[nodiscard]] RecordOpen open(const std::string& path);
+    RecordOpen open(const std::string& path);
     // errno of RecordOpen::Failed and RecordReadKind::Failed.
     [[nodiscard]] int error() const { return error_; }
 
     // The next line: a record, a refusal, the end, or a failure to read.
-    [[nodiscard]] RecordRead next();
+    RecordRead next();
 
   private:
     // Room beyond the longest line, so that reads stay large while a long line is kept.
-    static constexpr std::size_t kChunk = 64 * 1024;
+    static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
     // The descriptor just opened, checked again and set to block in its reads.
-    [[nodiscard]] RecordOpen settle();
+    RecordOpen settle();
     // The first bytes of a pipe, telling one without a writer from one not written to yet.
-    [[nodiscard]] RecordOpen firstFromPipe();
+    RecordOpen firstFromPipe();
     [[nodiscard]] std::ptrdiff_t fill(char* into, std::size_t room);
     // Moves the unread bytes to the front and reads behind them; false when the read failed.
     [[nodiscard]] bool refill();
     // What is left after the end: a line without a line end, or the end.
-    [[nodiscard]] RecordRead lastLine();
-    [[nodiscard]] RecordRead lineRead(std::string_view text);
-    [[nodiscard]] RecordRead tooLong();
+    RecordRead lastLine();
+    RecordRead lineRead(std::string_view text);
+    RecordRead tooLong();
 
     int fd_ = -1;
     Source source_;

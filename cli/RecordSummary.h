@@ -21,7 +21,7 @@ struct RepeatedSensor {
     bool otherLinks = false;  // recorded on another link too
 };
 
-struct RecordSummary {
+struct [[nodiscard]] RecordSummary {
     std::uint64_t records = 0;
     std::uint64_t sensors = 0;  // serial numbers, each once, and every record without one
     // The sensors by the result of their latest record (the one that began last), by
@@ -40,6 +40,6 @@ inline constexpr std::size_t kKeptRefusals = 100;
 inline constexpr std::int64_t kShortestRatedSpanMs = 60'000;
 
 // Reads `reader` to its end. What it keeps grows with the sensors, not with the records.
-[[nodiscard]] RecordSummary SummarizeRecord(RecordReader& reader);
+RecordSummary SummarizeRecord(RecordReader& reader);
 
 }  // namespace qv::cli
