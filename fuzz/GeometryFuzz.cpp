@@ -55,28 +55,25 @@ void check(const WindowGeometry& stored, WindowSize nominal,
         highest = std::max(highest, s.height);
     }
     QV_FUZZ_CHECK(placed.width >= nominal.width && placed.height >= nominal.height,
-                  "size %dx%d below the nominal %dx%d", placed.width, placed.height,
-                  nominal.width, nominal.height);
+                  "size %dx%d below the nominal %dx%d", placed.width, placed.height, nominal.width,
+                  nominal.height);
     QV_FUZZ_CHECK(placed.width <= widest && placed.height <= highest,
                   "size %dx%d beyond every screen", placed.width, placed.height);
     const bool reachable =
-        std::any_of(screens.begin(), screens.end(), [&](const WindowGeometry& s) {
-            return onScreen(s, placed.left, placed.top);
-        });
+        std::any_of(screens.begin(), screens.end(),
+                    [&](const WindowGeometry& s) { return onScreen(s, placed.left, placed.top); });
     QV_FUZZ_CHECK(reachable, "top-left %d,%d on no screen", placed.left, placed.top);
     const WindowGeometry again = qv::PlaceWindow(placed, nominal, screens);
     QV_FUZZ_CHECK(again.left == placed.left && again.top == placed.top &&
                       again.width == placed.width && again.height == placed.height,
                   "placed %d,%d %dx%d moves again to %d,%d %dx%d", placed.left, placed.top,
-                  placed.width, placed.height, again.left, again.top, again.width,
-                  again.height);
+                  placed.width, placed.height, again.left, again.top, again.width, again.height);
 }
 
 const std::string& settingsPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("qv-fuzz-geometry-" + std::to_string(::getpid()) + ".cfg"))
-            .string();
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("qv-fuzz-geometry-" + std::to_string(::getpid()) + ".cfg"))
+                                        .string();
     return path;
 }
 

@@ -40,8 +40,8 @@ struct RequestFrame {
 // What the 8 bytes of an answer's header say.
 enum class HeaderVerdict {
     Valid,
-    Damaged,   // its CRC does not match, or it does not start with kFrameStart
-    TooLong,   // intact, but it announces more data than the buffers hold
+    Damaged,  // its CRC does not match, or it does not start with kFrameStart
+    TooLong,  // intact, but it announces more data than the buffers hold
 };
 struct ParsedHeader {
     HeaderVerdict verdict = HeaderVerdict::Damaged;

@@ -47,11 +47,11 @@ void createCommandButton(const ControlSite& site, const ControlState& c, Control
         const bool anywhere = c.shortcutAnywhere;
         QObject::connect(cw.shortcut, &QShortcut::activated, &view,
                          [&view, panel, control, guard, anywhere] {
-            if (guard && guard->isEnabled() &&
-                (anywhere || guard->isVisibleTo(guard->window()))) {
-                view.commitButton(panel, control);
-            }
-        });
+                             if (guard && guard->isEnabled() &&
+                                 (anywhere || guard->isVisibleTo(guard->window()))) {
+                                 view.commitButton(panel, control);
+                             }
+                         });
     }
     cw.button = b;
     cw.body = b;
