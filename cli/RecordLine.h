@@ -40,8 +40,8 @@ enum class RecordFault {
 inline constexpr std::size_t kMaxRecordLine = std::size_t{1} << 20;
 // What a record's fields may hold.
 inline constexpr std::int64_t kMaxSerialNumber = 65535;
-inline constexpr std::int64_t kMaxDurationMs =
-    std::int64_t{24} * 3600 * 1000;  // a run takes at most a day
+// A run takes at most a day.
+inline constexpr std::int64_t kMaxDurationMs = std::int64_t{24} * 3600 * 1000;
 inline constexpr std::int64_t kMaxParameter = 65535;
 inline constexpr std::int64_t kMaxExitCode = 255;
 // Values reset on the write and on the read-back, each counted by the sensor in 16 bits.

@@ -23,7 +23,7 @@ inline constexpr BilingualText kBundleNotMadeText{"Das Paket konnte nicht erstel
                                                   "The bundle could not be made!"};
 
 // A settings file larger than this is none the panel wrote; the bundle goes without it.
-constexpr std::streamsize kMaxSettingsBytes = 1024 * 1024;
+constexpr std::streamsize kMaxSettingsBytes = std::streamsize{1024} * 1024;
 
 std::string settingsFile(const std::string& projectDir) {
     std::ifstream in(projectDir + "/PanelSettings.cfg", std::ios::binary);
