@@ -80,7 +80,7 @@ struct BundleSensor {
 
 // `entries` with the links' names as WithHomeAsTilde writes them, for the bundle's capture.
 [[nodiscard]] std::deque<TrafficEntry> WithHomeAsTilde(const std::deque<TrafficEntry>& entries,
-                                                      const std::string& home);
+                                                       const std::string& home);
 
 // "protocol = TCP/IP" and the address, or "protocol = RS232", the port and its rate.
 [[nodiscard]] std::string LinkSettingsText(const LinkSettings& link);

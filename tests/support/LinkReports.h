@@ -20,7 +20,8 @@ inline constexpr int kLinkButtons[] = {CONNP_BUTTON_ACCEPT, CONNP_BUTTON_CHANGE_
 void makeLinkWork(PanelContext& ctx);
 
 // A link-error report's every effect: the status box ends with the message and an empty
-// line (and perhaps the line that explains it, and another), LinkOk is 0, the link buttons are dimmed and the connection page is in front.
+// line (and perhaps the line that explains it, and another), LinkOk is 0, the link buttons are
+// dimmed and the connection page is in front.
 void expectLinkErrorReport(PanelContext& ctx, const std::string& message);
 
 }  // namespace qv::test
