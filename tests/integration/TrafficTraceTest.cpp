@@ -152,8 +152,7 @@ const TraceCase kCases[] = {
      "t\tRX\t51 55 4F 52 56 41 4E 45 20 56 31 2E 30 2E 30\tdata length=15 crc=ok\t" PTY
      "t\t--\t\tReadFirmwareId: answered after N ms\t" PTY
      // The terminal hangs up: the link notes the device gone and its port closed.
-     "t\t--\t\tlink: device gone\t" PTY
-     "t\t--\t\tlink: closed\t" PTY
+     "t\t--\t\tlink: device gone\t" PTY "t\t--\t\tlink: closed\t" PTY
      "t\tTX\t55 0F 00 00 00 00 AA F3\tReadSerialNumber parameter=0 length=0 crc=ok\t" PTY
      "t\t--\t\tReadSerialNumber: time-out after N ms\t" PTY},
     // The header and four bytes of the data, then nothing until long after both waits (the
