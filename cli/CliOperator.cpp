@@ -54,8 +54,10 @@ void CliOperator::message(const std::string& /*title*/, const std::string& text)
 }
 
 bool CliOperator::confirm(const std::string& /*title*/, const std::string& question) {
+    // Nobody is there to answer: the question is part of the transcript and goes unanswered.
+    // The tool's own options decide before a question would be asked.
     appendLines(messages_, question);
-    return answerYes_;
+    return false;
 }
 
 int CliOperator::selectFile(const FileSelectRequest& /*request*/, std::string& path) {

@@ -7,8 +7,8 @@
 
 namespace qv::cli {
 
-// The operator of a program without a window: a transcript of what the system reported, and
-// answers given in advance. A question is answered Yes only when the caller allowed it, and the
+// The operator of a program without a window: a transcript of what the system reported. A
+// question is never answered Yes (the tool's options decide before one would be asked), and the
 // file dialog returns the file named on the command line.
 class CliOperator : public AbsentOperator {
   public:
@@ -19,7 +19,6 @@ class CliOperator : public AbsentOperator {
     bool confirm(const std::string& title, const std::string& question) override;
     int selectFile(const FileSelectRequest& request, std::string& path) override;
 
-    void answerQuestionsYes(bool yes) { answerYes_ = yes; }
     // The file the next dialogs choose; empty: they are cancelled.
     void chooseFile(const std::string& path) { file_ = path; }
 
@@ -35,7 +34,6 @@ class CliOperator : public AbsentOperator {
     std::vector<std::string> takeExplanations();
 
   private:
-    bool answerYes_ = false;
     std::string file_;
     std::vector<std::string> status_;
     std::vector<std::string> messages_;

@@ -50,8 +50,6 @@ struct LinkSettings {
 struct LinkState {
     // 1 while the last handshake passed and no link error has been reported since.
     std::uint16_t LinkOk = 0;
-    // Result of the last attempt to open the serial port or the TCP conversation.
-    std::int32_t LinkOpenResult = 0;
     std::string FirmwareId;          // at most 72 characters
     std::string SensorName;          // at most 255 characters
     std::uint16_t SerialNumber = 0;  // of the last handshake that got this far

@@ -31,17 +31,15 @@ namespace {
 
 // The RAM parameters onto the page and the hardware block as HwInfoDataText.
 std::optional<std::string> readHardware(Context& ctx, Link& link) {
-    // LinkOk tells the operator's side whether the link works; this run starts from a working one.
-    ctx.link.LinkOk = 1;
     // The file carries what the sensor runs with, so RAM is read whatever the window selects.
     if (!GetPara(ctx, link, MemoryTarget::Ram)) {
         return std::nullopt;
     }
     const auto info = DataExchange(ctx, link, FillTxBuf(ReadHwInfo, kReadHwInfoParameter));
-    if (!info || ctx.link.LinkOk == 0) {
+    if (!info) {
         return std::nullopt;
     }
-    return HwInfoDataText(info->data.data(), info->header.length);
+    return HwInfoDataText(info->data().data(), info->header.length);
 }
 
 IniDocument hwInfoDocument(const std::string& firmwareId, const std::string& data,

@@ -1,52 +1,59 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <optional>
+#include <string>
+#include <vector>
 
-#include "core/Context.h"
+#include "core/BilingualText.h"
+#include "core/State.h"
 #include "core/Version.h"
 #include "ini/IniDocument.h"
 #include "parameters/ParameterTable.h"
 
 namespace qv {
 
-// The parameter file: the ParameterSet as an INI document of its own, saved and loaded through
-// the file dialog when FILE is the memory target.
+// The parameter file: the ParameterSet as an INI document of its own. Which file, and whether a
+// file of another type or version is taken, the front ends decide.
 
 inline constexpr const char* kParameterFileType = "Parameter File";
 inline constexpr const char* kParameterFileName = "Parameter.ini";
 
-// The parameters the operator sees -> chosen file. A write that fails is reported in a pop-up;
-// the remembered path holds the chosen file either way.
-void SendParaToFile(Context& ctx);
+// The questions a front end asks, in this order, before it takes a file whose type or version
+// is not this panel's, and its report when one was answered No.
+inline constexpr BilingualText kNotAParameterFileQuestion{
+    "Gewaehlte Datei ist keine Parameter-Datei! \nTrotzdem fortfahren?",
+    "Selected file is not a parameter file! \nDo you want to proceed anyway?"};
+inline constexpr BilingualText kVersionMismatchQuestion{
+    "Gewaehlte Datei und Scope-Version stimmen nicht ueberein! \nTrotzdem fortfahren?",
+    "Selected file and scope version do not match! \nDo you want to proceed anyway?"};
+inline constexpr BilingualText kNothingReadText{"Keine Parameter eingelesen!",
+                                                "No parameter were read!"};
 
-// Chosen file -> set, shown to the operator, after asking when the file's type or version is
-// not this panel's. Whatever happens after the dialog, the set ends up shown.
-void ReadParaFromFile(Context& ctx);
+// What a parameter file holds: its set, each item that is missing or not an integer at its
+// default (the others at their low 16 bits), whether its type and version are this panel's,
+// and which items got their default, in file order.
+struct ParameterFileContents {
+    ParameterSet set;
+    bool typeMatches = false;
+    bool versionMatches = false;
+    std::vector<std::string> missing;
+};
 
 // Puts the four "PARAMETER" items of `set`, in wire order, as unsigned numbers.
 void AppendParaToIniHandle(IniDocument& doc, const ParameterSet& set);
 
-// Takes the four "PARAMETER" items of `doc` into ctx.parameterSet (their low 16 bits); one that
-// is missing or not an integer gets its default, and one pop-up names all such items. Returns
-// how many items got their default.
-int AcquireParaFromIniHandle(Context& ctx, const IniDocument& doc);
+// What the parameter file read into `doc` holds: the four "PARAMETER" items, each that is
+// missing or not an integer at its default, and whether its type and version match.
+[[nodiscard]] ParameterFileContents AcquireParaFromIniHandle(const IniDocument& doc);
 
-// The halves of SendParaToFile and ReadParaFromFile that need neither the dialog nor the page.
+// What the parameter file at `path` holds; a file that cannot be read holds no items, so the
+// type and version do not match and every item is missing.
+[[nodiscard]] ParameterFileContents ReadParameterFile(const std::string& path);
+
+// The pop-up that names the items that got their default; empty when none did.
+[[nodiscard]] std::string MissingItemsText(int language, const ParameterFileContents& contents);
 
 // Writes `set` as a parameter file to `path`, replacing it whole; the INI layer's result
 // (0 written, else why not, for WriteFailureText).
-int WriteParameterFile(const std::string& path, const ParameterSet& set);
-
-// Takes the parameters of a parameter file already read into `doc`, asking first when its type
-// or version is not this panel's. Returns -1 when a question was answered No (nothing taken),
-// else how many items got their default.
-int TakeParameterFile(Context& ctx, const IniDocument& doc);
-
-// The chosen file's set with the same dialog, questions and defaults as ReadParaFromFile, but
-// neither taken into ctx.parameterSet nor shown. nullopt when no file was chosen or a question
-// was answered No; the operator has been told as ReadParaFromFile tells.
-[[nodiscard]] std::optional<ParameterSet> ChooseParameterFileSet(Context& ctx);
+[[nodiscard]] int WriteParameterFile(const std::string& path, const ParameterSet& set);
 
 }  // namespace qv

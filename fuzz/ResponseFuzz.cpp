@@ -18,6 +18,7 @@
 // a failure and none after success, the header taken only from a valid header, counts inside the
 // buffers.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -326,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    qv::Link& link = qv::UseLink(ctx);
+    qv::Link& link = qv::UseLink(ctx, ctx.linkSettings);
     const std::optional<qv::Answer> answer =
         qv::DataExchange(ctx, link, qv::FillTxBuf(qv::ReadRam, 0));
 
@@ -335,8 +336,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& rx = ctx.proto.ResponseBuffer;
     const auto& header = ctx.proto.ResponseHeader;
     if (answer) {
-        QV_FUZZ_CHECK(answer->data.data() == rx.data() + qv::kHeaderSize &&
-                          answer->data.size() == std::size_t{header.length} &&
+        const auto data = answer->data();
+        QV_FUZZ_CHECK(data.size() == std::size_t{header.length} &&
+                          std::equal(data.begin(), data.end(), rx.begin() + qv::kHeaderSize) &&
                           answer->header.order == header.order &&
                           answer->header.parameter == header.parameter &&
                           answer->header.length == header.length &&
@@ -347,11 +349,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "DataExchange %s, expected %s; answer starts %s",
                   answer ? "answered" : "gave no answer", nameOf(expected),
                   hexOf(s.stream, 16).c_str());
-    // On TCP the count is where the next byte goes into ResponseBuffer; on a serial link it is
+    // On TCP the count is where the next byte goes into the link's buffer; on a serial link it is
     // the input queue's length, which may well exceed the buffer.
     const long countLimit = s.tcp ? qv::kFrameBufferSize : static_cast<long>(s.stream.size());
-    const auto* tcpLink = dynamic_cast<const qv::TcpLink*>(&link);
-    QV_FUZZ_CHECK(s.tcp == (tcpLink != nullptr), "the link is not the one the settings name");
+    const qv::TcpLink* tcpLink = s.tcp ? &qv::UseTcpLink(ctx, ctx.linkSettings) : nullptr;
+    QV_FUZZ_CHECK(tcpLink == nullptr || tcpLink == &link,
+                  "the link is not the one the settings name");
     const int rxCount = tcpLink != nullptr ? tcpLink->RxCount() : link.bytesWaiting();
     QV_FUZZ_CHECK(rxCount >= 0 && rxCount <= countLimit, "RxCount %d outside 0..%ld", rxCount,
                   countLimit);

@@ -7,16 +7,18 @@
 namespace qv {
 
 ConnectOutcome ChangeBaudrate(Context& ctx, const LinkSettings& chosen, MemoryTarget readFrom) {
-    ctx.linkSettings.baudIndex = chosen.baudIndex;
+    // The order goes out on the open port at the rate it still runs at.
+    LinkSettings next = ctx.openLinkSettings;
+    next.baudIndex = chosen.baudIndex;
     ctx.op.showStatus(ctx.text(kChangeBaudrateStartText));
-    if (!DataExchange(ctx, UseLink(ctx), FillTxBuf(SetBaudrate, ctx.linkSettings.baudIndex))) {
-        return {ConnectResult::NoAnswer, {}};
+    if (!DataExchange(ctx, UseLink(ctx, next), FillTxBuf(SetBaudrate, next.baudIndex))) {
+        return {ConnectResult::NoAnswer, {}, {}};
     }
     ctx.op.showStatus(ctx.text(kChangeBaudrateSuccessText));
-    InitRS232(ctx);
-    ctx.link.LinkOk = 1;
+    (void)InitRS232(ctx, next);
     ConnectOutcome outcome = TryToConnect(ctx, chosen, readFrom);
-    if (ctx.link.LinkOk == 1) {
+    // The sensor answers at the new rate.
+    if (outcome.result == ConnectResult::Connected) {
         ctx.op.showStatus(ctx.text(kConfirmBaudrateText));
     }
     return outcome;

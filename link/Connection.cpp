@@ -23,58 +23,63 @@ ConnectOutcome TryToConnect(Context& ctx, const LinkSettings& chosen, MemoryTarg
     ForgetSensorSets(ctx);
     ctx.op.showStatus(ctx.text(kTryToConnectText));
 
-    LinkSettings& s = ctx.linkSettings;
-    s = chosen;
     ctx.events.processSystemEvents();
+    LinkSettings s = chosen;
     s.tcpPort = TcpPortFromText(s.portText);
 
-    if (s.protocol == LINK_RS232) {
+    LinkOpenOutcome opened;
+    if (s.protocol == LINK_TCPIP) {
+        opened = InitTCP_IP(ctx, s);
+    } else {
         // Bytes of a server still talking must not land in the next answer.
         CloseTcpLink(ctx);
-        InitRS232(ctx);
-    } else if (s.protocol == LINK_TCPIP) {
-        InitTCP_IP(ctx);
+        opened = InitRS232(ctx, s);
     }
-    if (ctx.link.LinkOpenResult >= 0) {
-        return CheckComLine(ctx, UseLink(ctx), readFrom);
+    if (!opened.opened()) {
+        return {ConnectResult::LinkNotOpened, couldNotConnect(ctx), opened};
     }
-    return {ConnectResult::LinkNotOpened, couldNotConnect(ctx)};
+    ConnectOutcome outcome = CheckComLine(ctx, UseLink(ctx, s), readFrom);
+    outcome.open = opened;
+    return outcome;
 }
 
 ConnectOutcome CheckComLine(Context& ctx, Link& link, MemoryTarget readFrom) {
     const std::optional<std::string> firmware = ReadFirmwareIdentity(ctx, link);
     if (!firmware) {
-        return {ConnectResult::NoAnswer, couldNotConnect(ctx)};
+        return {ConnectResult::NoAnswer, couldNotConnect(ctx), {}};
     }
     ctx.link.FirmwareId = *firmware;
     const FirmwareIdentity id = SplitFirmwareId(ctx.link.FirmwareId);
     if (id.version() != kPanelVersion) {
         return {ConnectResult::FirmwareRefused,
-                ctx.text(kFirmwareMismatchText) + id.version() + "\n\n" + couldNotConnect(ctx)};
+                ctx.text(kFirmwareMismatchText) + id.version() + "\n\n" + couldNotConnect(ctx),
+                {}};
     }
     ctx.op.showStatus(id.shown());
 
     const std::optional<NameAndSerial> who = ReadNameAndSerial(ctx, link);
     if (!who) {
-        return {ConnectResult::NoAnswer, couldNotConnect(ctx)};
+        return {ConnectResult::NoAnswer, couldNotConnect(ctx), {}};
     }
     ctx.link.SensorName = who->sensorName;
     ctx.link.SerialNumber = who->serialNumber;
-    ctx.link.sensorKnown = ctx.linkSettings.protocol == LINK_RS232;
+    // A serial port that goes away is watched for this sensor to come back.
+    ctx.link.sensorKnown =
+        &link == ctx.openLink.get() && ctx.openLinkSettings.protocol == LINK_RS232;
     ctx.op.showStatus(std::string("\n") + kSensorLabel + ctx.link.SensorName);
     ctx.op.showStatus(std::string("\n") + ctx.text(kSerialNumberLabel) +
                       std::to_string(who->serialNumber));
     ctx.op.showStatus("\n\n");
 
-    ctx.link.LinkOk = 1;
+    SetLinkOk(ctx);
     if (GetPara(ctx, link, readFrom)) {
         ctx.op.linkEstablished();
-        return {ConnectResult::Connected, {}};
+        return {ConnectResult::Connected, {}, {}};
     }
     // The sensor answered the handshake but not the parameter read, which has reported. Leave
     // the operator a way on: connect again, or go offline.
     ctx.op.offerReconnect();
-    return {ConnectResult::ParametersNotRead, {}};
+    return {ConnectResult::ParametersNotRead, {}, {}};
 }
 
 void Disconnect(Context& ctx) {
@@ -86,6 +91,14 @@ void Disconnect(Context& ctx) {
     ForgetSensorSets(ctx);
     ctx.op.showStatus(ctx.text(kNoSensorConnectedText));
     ctx.op.showOffline();
+    ClearLinkOk(ctx);
+}
+
+void SetLinkOk(Context& ctx) {
+    ctx.link.LinkOk = 1;
+}
+
+void ClearLinkOk(Context& ctx) {
     ctx.link.LinkOk = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "core/Context.h"
 #include "core/Version.h"
 #include "link/Handshake.h"
+#include "link/OpenLink.h"
 
 namespace qv {
 
@@ -43,17 +44,24 @@ struct ConnectOutcome {
     // end to show (the window with kCloseOrOfflineText after it, as the question whether to
     // close or to work offline). Everything else has been reported on the way.
     std::string report;
+    // How opening the link went; with LinkNotOpened, why it failed.
+    LinkOpenOutcome open;
 };
 
-// One connection attempt: closes what is open, takes `chosen` as the link settings, opens that
-// link and runs the handshake, then reads the parameters from `readFrom` (the window reads its
-// connection controls into `chosen` and passes its memory target).
+// One connection attempt: closes what is open, opens the link `chosen` names (its tcpPort read
+// from its portText) and runs the handshake, then reads the parameters from `readFrom` (the window
+// reads its connection controls into `chosen` and passes its memory target).
 [[nodiscard]] ConnectOutcome TryToConnect(Context& ctx, const LinkSettings& chosen,
                                           MemoryTarget readFrom);
 
-// The handshake on the open link: firmware identity, name and serial number, then the
+// The handshake on `link`, the open link: firmware identity, name and serial number, then the
 // parameters. Leaves LinkOk 1 and the link-dependent buttons usable only when all of it worked.
 [[nodiscard]] ConnectOutcome CheckComLine(Context& ctx, Link& link, MemoryTarget readFrom);
+
+// The two writers of LinkOk besides the link-error report: the handshake passed (or the known
+// sensor is back), and the link was given up (offline, or its port taken for the rate search).
+void SetLinkOk(Context& ctx);
+void ClearLinkOk(Context& ctx);
 
 // Closes the link and enters the offline state: only connecting, sending, getting and the
 // baud-rate choice usable, the file the place parameters go to and come from.

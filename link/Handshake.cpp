@@ -59,7 +59,7 @@ std::optional<std::string> ReadFirmwareIdentity(Context& ctx, Link& link,
         return std::nullopt;
     }
     // The response buffer reads as zeros past the answer, so the text ends there at the latest.
-    return PayloadText(answer->data.data(), kFirmwareIdLength);
+    return PayloadText(answer->data().data(), kFirmwareIdLength);
 }
 
 std::optional<NameAndSerial> ReadNameAndSerial(Context& ctx, Link& link,
@@ -69,7 +69,7 @@ std::optional<NameAndSerial> ReadNameAndSerial(Context& ctx, Link& link,
         return std::nullopt;
     }
     const std::size_t length = std::min<std::size_t>(answer->header.length, kSensorNameLength);
-    return NameAndSerial{PayloadText(answer->data.data(), length), answer->header.parameter};
+    return NameAndSerial{PayloadText(answer->data().data(), length), answer->header.parameter};
 }
 
 std::optional<SensorIdentity> ReadSensorIdentity(Context& ctx, Link& link,

@@ -15,18 +15,51 @@ bool sameLink(const LinkSettings& a, const LinkSettings& b) {
            a.baudIndex == b.baudIndex && a.serverName == b.serverName && a.comDevice == b.comDevice;
 }
 
+bool current(const Context& ctx, const LinkSettings& settings) {
+    return ctx.openLink && sameLink(ctx.openLinkSettings, settings);
+}
+
 }  // namespace
 
-Link& UseLink(Context& ctx) {
-    const LinkSettings& s = ctx.linkSettings;
-    if (!ctx.openLink || !sameLink(ctx.openLinkSettings, s)) {
-        if (s.protocol == LINK_TCPIP) {
-            ctx.openLink = std::make_unique<TcpLink>(ctx, s.serverName, s.tcpPort);
-        } else {
-            ctx.openLink = std::make_unique<SerialLink>(ctx, s.comPort, s.comDevice,
-                                                        BaudRateForIndex(s.baudIndex));
+SerialLink& UseSerialLink(Context& ctx, const LinkSettings& settings) {
+    if (current(ctx, settings) && settings.protocol != LINK_TCPIP) {
+        // Made below for these settings, whose protocol chose the serial link.
+        return static_cast<SerialLink&>(*ctx.openLink);
+    }
+    const int port = settings.comPort;
+    auto link = std::make_unique<SerialLink>(ctx.serial, settings, [&ctx, port] {
+        if (ctx.link.openComPort == port) {
+            ctx.link.openComPort = 0;
         }
-        ctx.openLinkSettings = s;
+    });
+    SerialLink& made = *link;
+    ctx.openLink = std::move(link);
+    ctx.openLinkSettings = settings;
+    return made;
+}
+
+TcpLink& UseTcpLink(Context& ctx, const LinkSettings& settings) {
+    if (current(ctx, settings) && settings.protocol == LINK_TCPIP) {
+        // Made below for these settings, whose protocol chose the TCP link.
+        return static_cast<TcpLink&>(*ctx.openLink);
+    }
+    auto link = std::make_unique<TcpLink>(ctx.tcp, settings);
+    TcpLink& made = *link;
+    ctx.openLink = std::move(link);
+    ctx.openLinkSettings = settings;
+    return made;
+}
+
+Link& UseLink(Context& ctx, const LinkSettings& settings) {
+    if (settings.protocol == LINK_TCPIP) {
+        return UseTcpLink(ctx, settings);
+    }
+    return UseSerialLink(ctx, settings);
+}
+
+Link& CurrentLink(Context& ctx) {
+    if (!ctx.openLink) {
+        return UseLink(ctx, LinkSettings{});
     }
     return *ctx.openLink;
 }

@@ -21,12 +21,12 @@ std::string portName(int port) {
 
 void WatchForKnownSensor(Context& ctx, int port) {
     if (!ctx.app.reconnectSameSensor || !ctx.link.sensorKnown ||
-        ctx.linkSettings.protocol != LINK_RS232 || port != ctx.linkSettings.comPort) {
+        ctx.openLinkSettings.protocol != LINK_RS232 || port != ctx.openLinkSettings.comPort) {
         return;
     }
     ctx.link.watchedComPort = static_cast<std::uint16_t>(port);
     // The port's ports/ entry or stable name is what is watched when no device was named.
-    ctx.serial.watchForDevice(port, ctx.linkSettings.comDevice, kReturnCheckSeconds,
+    ctx.serial.watchForDevice(port, ctx.openLinkSettings.comDevice, kReturnCheckSeconds,
                               [&ctx](int back) { KnownSensorPortBack(ctx, back); });
 }
 
@@ -39,7 +39,7 @@ void StopWatchingForSensor(Context& ctx) {
 
 void KnownSensorPortBack(Context& ctx, int port) {
     if (ctx.app.operationRunning || ctx.proto.exchangeRunning) {
-        ctx.serial.watchForDevice(port, ctx.linkSettings.comDevice, kReturnCheckSeconds,
+        ctx.serial.watchForDevice(port, ctx.openLinkSettings.comDevice, kReturnCheckSeconds,
                                   [&ctx](int back) { KnownSensorPortBack(ctx, back); });
         return;
     }
@@ -49,13 +49,14 @@ void KnownSensorPortBack(Context& ctx, int port) {
     // The sensor may have been switched off and on meanwhile, running its EEPROM again.
     ForgetSensorRam(ctx);
     ctx.op.beginOperation();
-    InitRS232(ctx);
-    if (ctx.link.LinkOpenResult < 0) {
+    // The settings the sensor was found with.
+    const LinkSettings settings = ctx.openLinkSettings;
+    if (!InitRS232(ctx, settings).opened()) {
         ctx.op.endOperation();
         return;
     }
     // Failures are reported by the exchange, as in any handshake.
-    const std::optional<SensorIdentity> who = ReadSensorIdentity(ctx, UseLink(ctx));
+    const std::optional<SensorIdentity> who = ReadSensorIdentity(ctx, UseLink(ctx, settings));
     if (!who) {
         CloseSerialLink(ctx);
         ctx.op.endOperation();
@@ -67,7 +68,7 @@ void KnownSensorPortBack(Context& ctx, int port) {
     if (sameVersion && name == knownName && serial == knownSerial) {
         ctx.op.showStatus(portName(port) + ctx.text(kSameSensorBackText) + std::to_string(serial) +
                           ctx.text(kSameSensorLinkText));
-        ctx.link.LinkOk = 1;
+        SetLinkOk(ctx);
         ctx.op.endOperation();
         ctx.op.linkEstablished();
         return;

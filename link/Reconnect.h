@@ -18,8 +18,8 @@ inline constexpr BilingualText kOtherSensorHintText{". Verbinden, um mit ihm zu 
 // How often a port that went away is looked for.
 inline constexpr double kReturnCheckSeconds = 0.25;
 
-// Serial port `port` went away: if it is the chosen port, a handshake had found a sensor on it
-// and ctx.app.reconnectSameSensor is set, the port is watched for the device to come back.
+// Serial port `port` went away: if it is the port of the open link, a handshake had found a sensor
+// on it and ctx.app.reconnectSameSensor is set, the port is watched for the device to come back.
 void WatchForKnownSensor(Context& ctx, int port);
 
 // Ends the watch, if any.

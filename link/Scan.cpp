@@ -44,8 +44,10 @@ std::optional<ScanHit> ScanSerialPort(Context& ctx, int port, const std::string&
                                      kSerialStopBits, kSerialQueueSize, kSerialQueueSize);
         if (opened < 0) {
             std::string report = ctx.text(SerialOpenErrorText(opened));
+            const LinkOpenOutcome outcome = SerialOpenOutcome(
+                opened, opened == SERIAL_CANNOT_OPEN && ctx.serial.lastOpenDenied());
             // As when connecting: a port the user may not open says what mends it.
-            if (opened == SERIAL_CANNOT_OPEN && ctx.serial.lastOpenDenied()) {
+            if (outcome.failure == OpenFailure::AccessDenied) {
                 report += std::string("\n") + ctx.text(kSerialAccessDeniedHintText);
             }
             ctx.op.showStatus(report + "\n\n");
@@ -56,7 +58,11 @@ std::optional<ScanHit> ScanSerialPort(Context& ctx, int port, const std::string&
         ctx.serial.setCTSMode(port, 0);
         // At a wrong rate silence or garbage is what is expected: nothing is reported.
         const ExchangeOptions quiet{wait, FailureReports::Silent, true};
-        SerialLink link(ctx, port, device, rate);
+        LinkSettings settings;
+        settings.comPort = static_cast<std::uint16_t>(port);
+        settings.comDevice = device;
+        settings.baudIndex = static_cast<std::uint16_t>(index);
+        SerialLink link(ctx.serial, settings);
         const std::optional<SensorIdentity> who = ReadSensorIdentity(ctx, link, quiet);
         ctx.serial.closeCom(port);
         if (!who) {

@@ -42,48 +42,78 @@ const BilingualText& SerialOpenErrorText(int code) {
     }
 }
 
-SerialLink::SerialLink(Context& ctx, int port, const std::string& device, long rate)
-    : ctx_(ctx),
-      port_(port),
-      device_(device),
-      rate_(rate),
-      trafficName_(std::make_shared<const std::string>(SerialPortName(port, device) + " " +
-                                                       std::to_string(rate))) {}
+SerialLink::SerialLink(SerialPorts& ports, const LinkSettings& settings,
+                       std::function<void()> onGone)
+    : ports_(ports),
+      port_(settings.comPort),
+      device_(settings.comDevice),
+      rate_(BaudRateForIndex(settings.baudIndex)),
+      onGone_(std::move(onGone)),
+      trafficName_(std::make_shared<const std::string>(
+          SerialPortName(port_, device_) + " " + std::to_string(rate_))) {}
+
+LinkOpenOutcome SerialLink::open() {
+    // Closing a port that is not open does no harm; its result tells nothing useful.
+    ports_.closeCom(port_);
+    const int code = ports_.openComConfig(port_, device_, rate_, PARITY_NONE, kSerialDataBits,
+                                          kSerialStopBits, kSerialQueueSize, kSerialQueueSize);
+    if (code < 0) {
+        return SerialOpenOutcome(code, code == SERIAL_CANNOT_OPEN && ports_.lastOpenDenied());
+    }
+    ports_.setComTime(port_, kSerialTimeoutSeconds);
+    ports_.flushInQ(port_);
+    ports_.flushOutQ(port_);
+    ports_.setCTSMode(port_, 0);
+    return {code, OpenFailure::None};
+}
+
+LinkOpenOutcome SerialOpenOutcome(int code, bool denied) {
+    if (code >= 0) {
+        return {code, OpenFailure::None};
+    }
+    if (denied) {
+        return {code, OpenFailure::AccessDenied};
+    }
+    if (code == SERIAL_NO_PORT_FOUND || code == SERIAL_INVALID_PORT) {
+        return {code, OpenFailure::DeviceGone};
+    }
+    return {code, OpenFailure::Platform};
+}
 
 std::vector<std::uint8_t> SerialLink::dropQueued(bool keep) {
     std::vector<std::uint8_t> dropped;
-    const int queued = keep ? ctx_.serial.getInQLen(port_) : 0;
+    const int queued = keep ? ports_.getInQLen(port_) : 0;
     if (queued > 0) {
         dropped.resize(static_cast<std::size_t>(queued));
-        const int read = ctx_.serial.comRd(port_, dropped.data(), queued);
+        const int read = ports_.comRd(port_, dropped.data(), queued);
         dropped.resize(static_cast<std::size_t>(std::max(read, 0)));
     }
-    ctx_.serial.flushInQ(port_);
-    ctx_.serial.flushOutQ(port_);
+    ports_.flushInQ(port_);
+    ports_.flushOutQ(port_);
     return dropped;
 }
 
 void SerialLink::send(const std::uint8_t* bytes, int count) {
-    ctx_.serial.comWrt(port_, bytes, count);
+    ports_.comWrt(port_, bytes, count);
 }
 
 int SerialLink::bytesWaiting() {
-    const int queued = ctx_.serial.getInQLen(port_);
+    const int queued = ports_.getInQLen(port_);
     return queued == SERIAL_PORT_NOT_OPEN ? kNotOpen : queued;
 }
 
 int SerialLink::read(std::uint8_t* into, int count) {
-    return ctx_.serial.comRd(port_, into, count);
+    return ports_.comRd(port_, into, count);
 }
 
 int SerialLink::lineErrors() {
-    return ctx_.serial.getComStat(port_);
+    return ports_.getComStat(port_);
 }
 
 void SerialLink::closeGone() {
-    ctx_.serial.closeCom(port_);
-    if (ctx_.link.openComPort == port_) {
-        ctx_.link.openComPort = 0;
+    ports_.closeCom(port_);
+    if (onGone_) {
+        onGone_();
     }
 }
 
@@ -94,7 +124,7 @@ std::string SerialLink::name() const {
 std::string SerialLink::place(int language) const {
     std::string device = device_;
     if (device.empty()) {
-        device = ctx_.serial.describeCom(port_).device;
+        device = ports_.describeCom(port_).device;
     }
     if (device.empty()) {
         device = name();
@@ -102,45 +132,35 @@ std::string SerialLink::place(int language) const {
     return SerialPlace(language, device, rate_);
 }
 
-void InitRS232(Context& ctx) {
-    const int port = ctx.linkSettings.comPort;
+LinkOpenOutcome InitRS232(Context& ctx, const LinkSettings& settings) {
     // The port held open may not be the one the settings name now.
     CloseSerialLink(ctx);
-    // Closing a port that is not open does no harm; its result tells nothing useful.
-    ctx.serial.closeCom(port);
-    const long rate = BaudRateForIndex(ctx.linkSettings.baudIndex);
-    ctx.link.LinkOpenResult = ctx.serial.openComConfig(
-        port, ctx.linkSettings.comDevice, rate, PARITY_NONE, kSerialDataBits, kSerialStopBits,
-        kSerialQueueSize, kSerialQueueSize);
-    if (ctx.link.LinkOpenResult >= 0) {
-        RecordLinkEvent(ctx, UseLink(ctx), "opened", false);
-        ctx.link.openComPort = static_cast<std::uint16_t>(port);
+    SerialLink& link = UseSerialLink(ctx, settings);
+    const LinkOpenOutcome outcome = link.open();
+    if (outcome.opened()) {
+        RecordLinkEvent(ctx, link, "opened", false);
+        ctx.link.openComPort = static_cast<std::uint16_t>(link.port());
         ctx.serial.onDeviceLost([&ctx](int lost) { SerialDeviceLost(ctx, lost); });
-        ctx.serial.setComTime(port, kSerialTimeoutSeconds);
-        ctx.serial.flushInQ(port);
-        ctx.serial.flushOutQ(port);
-        ctx.serial.setCTSMode(port, 0);
-        return;
+        return outcome;
     }
-    const bool denied = ctx.serial.lastOpenDenied();
-    RecordLinkEvent(ctx, UseLink(ctx),
-                    std::string("open failed: ") +
-                        SerialOpenErrorText(ctx.link.LinkOpenResult).english +
+    const bool denied = outcome.failure == OpenFailure::AccessDenied;
+    RecordLinkEvent(ctx, link,
+                    std::string("open failed: ") + SerialOpenErrorText(outcome.code).english +
                         (denied ? " (permission denied)" : ""),
                     true);
-    if (ctx.link.LinkOpenResult == SERIAL_CANNOT_OPEN && denied) {
+    if (denied) {
         // The report and what mends it, as one entry of the status box.
         const std::string report = std::string(ctx.text(kSerialCannotOpenText)) + "\n" +
                                    ctx.text(kSerialAccessDeniedHintText);
         ReportLinkError(ctx, BilingualText{report.c_str(), report.c_str()});
     } else {
-        ReportLinkError(ctx, SerialOpenErrorText(ctx.link.LinkOpenResult));
+        ReportLinkError(ctx, SerialOpenErrorText(outcome.code));
     }
     const int language = ctx.app.language;
-    ctx.op.explainFailure(
-        OpenFailureLine(language, UseLink(ctx).place(language),
-                        ReasonOf(LinkSide::Serial, ctx.link.LinkOpenResult, true, denied),
-                        ctx.link.LinkOpenResult));
+    ctx.op.explainFailure(OpenFailureLine(language, link.place(language),
+                                          ReasonOf(LinkSide::Serial, outcome.code, true, denied),
+                                          outcome.code));
+    return outcome;
 }
 
 void SerialDeviceLost(Context& ctx, int port) {

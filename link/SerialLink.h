@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/BilingualText.h"
 #include "core/Context.h"
 #include "core/Link.h"
+#include "link/OpenLink.h"
 #include "protocol/WireContract.h"
 
 namespace qv {
@@ -24,12 +26,18 @@ long BaudRateForIndex(unsigned baudIndex);
 // The report for a failed serial open with the platform's error `code`.
 const BilingualText& SerialOpenErrorText(int code);
 
-// Serial port `port` (the device `device`, or the one the number stands for) at `rate`: the
-// request goes straight out, the answer is read from the port's input queue, and what is still
-// queued before a request is dropped (shown to a watcher first).
+// The serial port that `settings` name (comPort, or comDevice where one is named) at the rate of
+// their baudIndex: the request goes straight out, the answer is read from the port's input queue,
+// and what is still queued before a request is dropped (shown to a watcher first). `onGone` runs
+// when the device went away during an exchange and the port has been closed.
 class SerialLink final : public Link {
   public:
-    SerialLink(Context& ctx, int port, const std::string& device, long rate);
+    SerialLink(SerialPorts& ports, const LinkSettings& settings, std::function<void()> onGone = {});
+
+    // Closes the port and opens it again, 8N1, without handshake and with a 2.0 s read/write
+    // time-out, the queues empty.
+    [[nodiscard]] LinkOpenOutcome open();
+    [[nodiscard]] int port() const { return port_; }
 
     std::vector<std::uint8_t> dropQueued(bool keep) override;
     void send(const std::uint8_t* bytes, int count) override;
@@ -44,17 +52,21 @@ class SerialLink final : public Link {
     const std::shared_ptr<const std::string>& trafficName() const override { return trafficName_; }
 
   private:
-    Context& ctx_;
+    SerialPorts& ports_;
     int port_;
     std::string device_;
     long rate_;
+    std::function<void()> onGone_;
     std::shared_ptr<const std::string> trafficName_;
 };
 
-// Closes port ctx.linkSettings.comPort and opens it again at the rate for baudIndex, 8N1,
-// without handshake and with a 2.0 s read/write time-out. The result goes to
-// ctx.link.LinkOpenResult; a failure has been reported as a link error when this returns.
-void InitRS232(Context& ctx);
+// What a failed serial open means: the platform's code `code`, and whether the platform found
+// the device there but closed to this user.
+[[nodiscard]] LinkOpenOutcome SerialOpenOutcome(int code, bool denied);
+
+// Closes the serial port this program holds open, then opens the one `settings` name (see
+// SerialLink::open). A failure has been reported as a link error when this returns.
+[[nodiscard]] LinkOpenOutcome InitRS232(Context& ctx, const LinkSettings& settings);
 
 // Closes the serial port this program holds open, if any.
 void CloseSerialLink(Context& ctx);

@@ -43,26 +43,33 @@ const BilingualText& TcpConnectErrorText(int code) {
     return kTcpOtherErrorText;
 }
 
-TcpLink::TcpLink(Context& ctx, const std::string& host, int port)
-    : ctx_(ctx),
-      trafficName_(std::make_shared<const std::string>(host + ":" + std::to_string(port))),
-      place_(TcpPlace(host, port)) {}
+TcpLink::TcpLink(TcpClient& tcp, const LinkSettings& settings)
+    : tcp_(tcp),
+      host_(settings.serverName),
+      port_(settings.tcpPort),
+      trafficName_(std::make_shared<const std::string>(host_ + ":" + std::to_string(port_))),
+      place_(TcpPlace(host_, port_)) {}
+
+LinkOpenOutcome TcpLink::connect(TcpCallback events) {
+    unsigned handle = 0;
+    const int code =
+        tcp_.connectToTCPServerEx(handle, port_, host_, std::move(events), kTcpConnectTimeoutMs);
+    handle_ = handle;
+    if (code >= 0) {
+        return {code, OpenFailure::None};
+    }
+    return {code, tcp_.lastConnectHostUnknown() ? OpenFailure::HostUnknown : OpenFailure::Platform};
+}
 
 int TcpLink::receive() {
     RxCount_ = std::clamp(RxCount_, 0, kFrameBufferSize);
     const int capacity = kFrameBufferSize - RxCount_;
-    auto& received = ctx_.proto.ResponseBuffer;
-    const int result = ctx_.tcp.clientTCPRead(ctx_.link.tcpHandle, received.data() + RxCount_,
-                                              capacity, kTcpReadTimeoutMs);
+    const int result =
+        tcp_.clientTCPRead(handle_, received_.data() + RxCount_, capacity, kTcpReadTimeoutMs);
     if (result > 0) {
         // A platform that returned more than it was offered room for must not push the
         // count past the buffer.
-        const int taken = std::min(result, capacity);
-        if (!ctx_.proto.exchangeRunning) {
-            RecordTraffic(ctx_, *this, TrafficKind::Stray, TrafficPart::OutsideAnswer,
-                          received.data() + RxCount_, static_cast<std::size_t>(taken));
-        }
-        RxCount_ += taken;
+        RxCount_ += std::min(result, capacity);
     }
     return result;
 }
@@ -75,54 +82,51 @@ std::vector<std::uint8_t> TcpLink::dropQueued(bool /*keep*/) {
 }
 
 void TcpLink::send(const std::uint8_t* bytes, int count) {
-    ctx_.tcp.clientTCPWrite(ctx_.link.tcpHandle, bytes, count, kTcpWriteTimeoutMs);
+    tcp_.clientTCPWrite(handle_, bytes, count, kTcpWriteTimeoutMs);
 }
 
 int TcpLink::read(std::uint8_t* into, int count) {
     const int n = std::clamp(std::min(count, RxCount_ - taken_), 0, kFrameBufferSize);
-    // The exchange reads each part to where it already is; another reader gets a copy.
-    std::memmove(into, ctx_.proto.ResponseBuffer.data() + taken_, static_cast<std::size_t>(n));
+    std::memcpy(into, received_.data() + taken_, static_cast<std::size_t>(n));
     taken_ += n;
     return n;
 }
 
 std::vector<std::uint8_t> TcpLink::takeSurplus() {
-    const auto& received = ctx_.proto.ResponseBuffer;
-    std::vector<std::uint8_t> surplus(received.begin() + taken_, received.begin() + RxCount_);
+    std::vector<std::uint8_t> surplus(received_.begin() + taken_, received_.begin() + RxCount_);
     taken_ = RxCount_;
     return surplus;
 }
 
-void InitTCP_IP(Context& ctx) {
+LinkOpenOutcome InitTCP_IP(Context& ctx, const LinkSettings& settings) {
     if (ctx.link.tcpConnected != 0) {
         ctx.tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
     }
     // The link is there before the conversation, so that its first bytes have a place to go.
-    (void)UseLink(ctx);
+    TcpLink& link = UseTcpLink(ctx, settings);
     ctx.op.showBusy(true);
-    unsigned handle = 0;
-    ctx.link.LinkOpenResult = ctx.tcp.connectToTCPServerEx(
-        handle, ctx.linkSettings.tcpPort, ctx.linkSettings.serverName,
-        [&ctx](unsigned h, int event, int error) { return ClientTCPCB(ctx, h, event, error); },
-        kTcpConnectTimeoutMs);
-    ctx.link.tcpHandle = handle;
+    const LinkOpenOutcome outcome =
+        link.connect([&ctx, target = &link](unsigned /*handle*/, int event, int /*error*/) {
+            return ClientTCPCB(ctx, target, event);
+        });
+    ctx.link.tcpHandle = link.handle();
     ctx.op.showBusy(false);
-    if (ctx.link.LinkOpenResult >= 0) {
-        RecordLinkEvent(ctx, UseLink(ctx), "connected", false);
+    if (outcome.opened()) {
+        RecordLinkEvent(ctx, link, "connected", false);
         ctx.link.tcpConnected = 1;
-        return;
+        return outcome;
     }
-    RecordLinkEvent(
-        ctx, UseLink(ctx),
-        std::string("connect failed: ") + TcpConnectErrorText(ctx.link.LinkOpenResult).english,
-        true);
-    ReportLinkError(ctx, TcpConnectErrorText(ctx.link.LinkOpenResult));
+    RecordLinkEvent(ctx, link,
+                    std::string("connect failed: ") + TcpConnectErrorText(outcome.code).english,
+                    true);
+    ReportLinkError(ctx, TcpConnectErrorText(outcome.code));
     const int language = ctx.app.language;
     ctx.op.explainFailure(OpenFailureLine(
-        language, UseLink(ctx).place(language),
-        ReasonOf(LinkSide::Tcp, ctx.link.LinkOpenResult, !ctx.tcp.lastConnectHostUnknown(), false),
-        ctx.link.LinkOpenResult));
+        language, link.place(language),
+        ReasonOf(LinkSide::Tcp, outcome.code, outcome.failure != OpenFailure::HostUnknown, false),
+        outcome.code));
     ctx.link.tcpConnected = 0;
+    return outcome;
 }
 
 void CloseTcpLink(Context& ctx) {
@@ -135,12 +139,22 @@ void CloseTcpLink(Context& ctx) {
     }
 }
 
-int ClientTCPCB(Context& ctx, unsigned /*handle*/, int event, int /*error*/) {
+int ClientTCPCB(Context& ctx, TcpLink* target, int event) {
+    // A conversation outlives its link when other settings made another one: its bytes have no
+    // place to go then, and the link it was made for is gone.
+    const bool current = target != nullptr && ctx.openLink.get() == target;
     switch (event) {
         case TCP_DATAREADY:
-            // A failed read leaves the count where it was; the exchange's wait then decides.
-            if (auto* link = dynamic_cast<TcpLink*>(ctx.openLink.get())) {
-                link->receive();
+            if (current) {
+                TcpLink& link = *target;
+                // A failed read leaves the count where it was; the exchange's wait then decides.
+                const int before = link.RxCount();
+                link.receive();
+                if (link.RxCount() > before && !ctx.proto.exchangeRunning) {
+                    RecordTraffic(ctx, link, TrafficKind::Stray, TrafficPart::OutsideAnswer,
+                                  link.received().data() + before,
+                                  static_cast<std::size_t>(link.RxCount() - before));
+                }
             }
             break;
         case TCP_DISCONNECT:
@@ -155,6 +169,9 @@ int ClientTCPCB(Context& ctx, unsigned /*handle*/, int event, int /*error*/) {
             if (ctx.openLink) {
                 ctx.op.explainFailure(
                     ConnectionEndedLine(ctx.app.language, ctx.openLink->place(ctx.app.language)));
+            }
+            if (current) {
+                target->closed();
             }
             ctx.link.tcpHandle = 0;
             ctx.link.tcpConnected = 0;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-
 #include <vector>
 
 #include "core/BilingualText.h"
 #include "core/Context.h"
 #include "core/Link.h"
+#include "link/OpenLink.h"
 
 namespace qv {
 
@@ -15,20 +16,29 @@ inline constexpr int kTcpConnectTimeoutMs = 5000;
 inline constexpr int kTcpWriteTimeoutMs = 2000;
 inline constexpr int kTcpReadTimeoutMs = 5000;
 
-// The conversation with `host` on `port` (on ctx.link.tcpHandle, whatever it is now): a request
-// is written at once; the answer's bytes come through the conversation's data-ready handler
-// (receive) straight into ctx.proto.ResponseBuffer, counted from the last request on, where the
-// exchange finds them in place; what is left beyond an answer is its surplus.
+// The conversation with the server that `settings` name (serverName, tcpPort): a request is
+// written at once; the answer's bytes come through the conversation's data-ready handler
+// (receive) into the link's own buffer, counted from the last request on, where the exchange
+// reads them; what is left beyond an answer is its surplus.
 class TcpLink final : public Link {
   public:
-    TcpLink(Context& ctx, const std::string& host, int port);
+    TcpLink(TcpClient& tcp, const LinkSettings& settings);
+
+    // Connects with the busy cursor's wait; `events` handles the conversation's events.
+    [[nodiscard]] LinkOpenOutcome connect(TcpCallback events);
+    // The conversation's handle (0: none), and its end: the server closed it.
+    [[nodiscard]] unsigned handle() const { return handle_; }
+    void closed() { handle_ = 0; }
 
     // What the data-ready handler does: appends what has arrived to the buffer, never past its
-    // end. Bytes that come while no exchange runs are shown to a watcher as stray. Returns the
-    // read's result (a count, or a negative TcpError that leaves the count as it was).
+    // end. Returns the read's result (a count, or a negative TcpError that leaves the count as it
+    // was).
     int receive();
-    // The bytes received since the last request.
+    // The bytes received since the last request, and where they are.
     int RxCount() const { return RxCount_; }
+    [[nodiscard]] const std::array<std::uint8_t, kFrameBufferSize>& received() const {
+        return received_;
+    }
 
     std::vector<std::uint8_t> dropQueued(bool keep) override;
     void send(const std::uint8_t* bytes, int count) override;
@@ -43,9 +53,13 @@ class TcpLink final : public Link {
     const std::shared_ptr<const std::string>& trafficName() const override { return trafficName_; }
 
   private:
-    Context& ctx_;
+    TcpClient& tcp_;
+    std::string host_;
+    int port_;
+    unsigned handle_ = 0;
     std::shared_ptr<const std::string> trafficName_;
     std::string place_;
+    std::array<std::uint8_t, kFrameBufferSize> received_{};
     int RxCount_ = 0;
     int taken_ = 0;  // of RxCount_, by the exchange
 };
@@ -53,18 +67,18 @@ class TcpLink final : public Link {
 // The report for a failed connect with the platform's error `code`.
 const BilingualText& TcpConnectErrorText(int code);
 
-// Ends the open conversation, if any, and connects to linkSettings.serverName on
-// linkSettings.tcpPort with the busy cursor shown. The result goes to ctx.link.LinkOpenResult
-// and tcpConnected follows it; a failure has been reported as a link error when this returns.
-void InitTCP_IP(Context& ctx);
+// Ends the open conversation, if any, and connects to the server `settings` name (serverName on
+// tcpPort) with the busy cursor shown; tcpConnected follows the outcome. A failure has been
+// reported as a link error when this returns.
+[[nodiscard]] LinkOpenOutcome InitTCP_IP(Context& ctx, const LinkSettings& settings);
 
 // Ends the TCP conversation if one is open.
 void CloseTcpLink(Context& ctx);
 
-// The conversation's event handler: arriving bytes go to the open TCP link, and the server's
-// close is reported and ends the conversation. Always works on ctx.link.tcpHandle, whatever
-// handle the platform names. Returns 0.
-int ClientTCPCB(Context& ctx, unsigned handle, int event, int error);
+// The event handler of the conversation made for `target`: arriving bytes go to it while it is
+// the open link (bytes that come while no exchange runs are shown to a watcher as stray), and
+// the server's close is reported and ends the conversation. Returns 0.
+int ClientTCPCB(Context& ctx, TcpLink* target, int event);
 
 // The port number typed on the connection page, read as the C library reads a decimal int:
 // leading white space, an optional sign, the digits up to the first other character, 0 when

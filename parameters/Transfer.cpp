@@ -106,7 +106,7 @@ std::optional<ParameterRead> ReadParameterSet(Context& ctx, Link& link, MemoryTa
         return std::nullopt;
     }
     // Bytes the sensor did not send read as 0: the buffer is cleared before every exchange.
-    read.set = DecodeParameterSet(ram->data.data());
+    read.set = DecodeParameterSet(ram->data().data());
     ctx.known.ram = known(ctx, read.set);
     if (from == MemoryTarget::Eeprom) {
         ctx.known.eeprom = known(ctx, read.set, read.reset != 0);

@@ -253,9 +253,11 @@ std::optional<Answer> DataExchange(Context& ctx, Link& link, const RequestFrame&
     if (exchange.run(request) != ExchangeEnd::Answered) {
         return std::nullopt;
     }
-    const auto& header = ctx.proto.ResponseHeader;
-    return Answer{header, std::span<const std::uint8_t>(
-                              ctx.proto.ResponseBuffer.data() + kHeaderSize, header.length)};
+    std::optional<Answer> answer(std::in_place);
+    answer->header = ctx.proto.ResponseHeader;
+    const auto* data = ctx.proto.ResponseBuffer.data() + kHeaderSize;
+    std::copy(data, data + answer->bytes.size(), answer->bytes.begin());
+    return answer;
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 
@@ -25,16 +27,21 @@ struct ExchangeOptions {
     bool sameOrderOnly = false;
 };
 
-// A valid answer: its header and its data, which stay in ctx.proto.ResponseBuffer until the
-// next exchange.
+// A valid answer: its header and a copy of its data, followed by zeros to the size of a frame,
+// so that a fixed-size field read past a short answer reads zeros.
 struct Answer {
     ResponseHeaderFields header;
-    std::span<const std::uint8_t> data;
+    std::array<std::uint8_t, kFrameBufferSize - kHeaderSize> bytes{};
+
+    [[nodiscard]] std::span<const std::uint8_t> data() const {
+        return {bytes.data(), std::min<std::size_t>(header.length, bytes.size())};
+    }
 };
 
 // Sends `request` on `link` and collects the answer: a valid header and, if it announces one, a
-// valid data block. Without one, nullopt, after the failure has been reported (with
-// FailureReports::ToOperator) through SetTimeout. A valid header replaces
+// valid data block, read from the link into the exchange's own buffer (ctx.proto.ResponseBuffer,
+// the last answer as it came) and returned. Without one, nullopt, after the failure has been
+// reported (with FailureReports::ToOperator) through SetTimeout. A valid header replaces
 // ctx.proto.ResponseHeader even when its answer is refused. Runs the event loop while it waits.
 [[nodiscard]] std::optional<Answer> DataExchange(Context& ctx, Link& link,
                                                  const RequestFrame& request,

@@ -13,6 +13,7 @@
 #include "ui/Help.h"
 #include "ui/OperationScope.h"
 #include "ui/PanelMapping.h"
+#include "ui/ParameterFileDialog.h"
 
 namespace qv {
 
@@ -200,7 +201,7 @@ int CBF_ButtonReadRam(PanelContext& ctx, int /*panel*/, int /*control*/, int eve
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
         RunCompareRead(ctx, [](PanelContext& c) {
             // A failure has been reported; what is known stays as it was.
-            (void)ReadParameterSet(c, UseLink(c), MemoryTarget::Ram);
+            (void)ReadParameterSet(c, UseLink(c, c.linkSettings), MemoryTarget::Ram);
         });
     }
     return 0;
@@ -213,7 +214,7 @@ int CBF_ButtonReadEeprom(PanelContext& ctx, int /*panel*/, int /*control*/, int 
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
         RunCompareRead(ctx, [](PanelContext& c) {
             // Failures, and whether RAM was put back, have been reported.
-            (void)ReadEepromUndisturbed(c, UseLink(c));
+            (void)ReadEepromUndisturbed(c, UseLink(c, c.linkSettings));
         });
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "ini/TextLimits.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
+#include "link/TcpLink.h"
 #include "ui/CompareTable.h"
 #include "ui/Controls.h"
 
@@ -96,14 +97,25 @@ ConnectResult askIfFailed(PanelContext& ctx, const ConnectOutcome& outcome) {
     return outcome.result;
 }
 
+// The page's settings become the window's record of the link it works with, the port number
+// derived from its text as every attempt does.
+LinkSettings takeLinkSettings(PanelContext& ctx) {
+    LinkSettings chosen = ReadLinkSettings(ctx);
+    chosen.tcpPort = TcpPortFromText(chosen.portText);
+    ctx.linkSettings = chosen;
+    return chosen;
+}
+
 }  // namespace
 
 ConnectResult TryToConnect(PanelContext& ctx) {
-    return askIfFailed(ctx, TryToConnect(ctx, ReadLinkSettings(ctx), ctx.memoryTarget));
+    const LinkSettings chosen = takeLinkSettings(ctx);
+    return askIfFailed(ctx, TryToConnect(ctx, chosen, ctx.memoryTarget));
 }
 
 ConnectResult ChangeBaudrate(PanelContext& ctx) {
-    return askIfFailed(ctx, ChangeBaudrate(ctx, ReadLinkSettings(ctx), ctx.memoryTarget));
+    const LinkSettings chosen = takeLinkSettings(ctx);
+    return askIfFailed(ctx, ChangeBaudrate(ctx, chosen, ctx.memoryTarget));
 }
 
 void CloseOrOffline(PanelContext& ctx, const std::string& report) {

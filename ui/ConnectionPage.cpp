@@ -80,7 +80,7 @@ int CBF_ButtonGenHwInfoFile(PanelContext& ctx, int /*panel*/, int /*control*/, i
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
         OperationScope scope(ctx);
         SetButtonsDimmed(ctx, 1);
-        if (GenerateHWInfoFile(ctx, UseLink(ctx)) == HwInfoResult::Saved) {
+        if (GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings)) == HwInfoResult::Saved) {
             OfferSupportBundleBeside(ctx, ctx.app.hwInfoFilePath);
         }
         SetButtonsDimmed(ctx, 0);
@@ -110,7 +110,7 @@ int CBF_ButtonFindSensor(PanelContext& ctx, int /*panel*/, int /*control*/, int 
         const int port = getValue(ctx, CONNP_EDIT_COM_PORT);
         CloseSerialLink(ctx);
         if (ctx.link.LinkOk == 1 && ctx.linkSettings.protocol == LINK_RS232) {
-            ctx.link.LinkOk = 0;
+            ClearLinkOk(ctx);
         }
         const std::optional<ScanHit> hit = ScanSerialPort(ctx, port, "");
         if (hit) {

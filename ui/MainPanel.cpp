@@ -8,6 +8,7 @@
 #include "ui/Help.h"
 #include "ui/OperationScope.h"
 #include "ui/PanelMapping.h"
+#include "ui/ParameterFileDialog.h"
 
 namespace qv {
 
@@ -86,7 +87,7 @@ int CBF_ButtonGet(PanelContext& ctx, int /*panel*/, int /*control*/, int event) 
         } else {
             RunSensorTransfer(ctx, [](PanelContext& c) {
                 // A failure has been reported and shows in LinkOk.
-                (void)GetPara(c, UseLink(c), c.memoryTarget);
+                (void)GetPara(c, UseLink(c, c.linkSettings), c.memoryTarget);
             });
         }
     }

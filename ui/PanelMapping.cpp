@@ -87,7 +87,8 @@ void ShowParameterSet(PanelContext& ctx) {
 void SendPara(PanelContext& ctx) {
     GetPanelValues(ctx);
     // Failures and resets have been reported and show in LinkOk.
-    (void)WriteParameterSet(ctx, UseLink(ctx), ctx.parameterSet, ctx.memoryTarget);
+    (void)WriteParameterSet(ctx, UseLink(ctx, ctx.linkSettings), ctx.parameterSet,
+                            ctx.memoryTarget);
 }
 
 }  // namespace qv

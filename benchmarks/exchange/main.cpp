@@ -184,9 +184,11 @@ int main(int argc, char** argv) {
     qv::AbsentOperator op;
     qv::Context ctx(qv::Platform{events, events, serial, tcp, system}, op);
     ctx.app.language = qv::LANGUAGE_ENGLISH;
+    qv::LinkSettings settings;
 
     const auto exchange = [&ctx] {
-        return qv::DataExchange(ctx, qv::UseLink(ctx), qv::FillTxBuf(qv::ReadRam, 0)).has_value();
+        return qv::DataExchange(ctx, qv::CurrentLink(ctx), qv::FillTxBuf(qv::ReadRam, 0))
+            .has_value();
     };
     // The same with the traffic recorded, as the panel always does (its window closed).
     qv::TrafficLog traffic;
@@ -204,11 +206,10 @@ int main(int argc, char** argv) {
     if (!tcpSensor.started() || !plainTcpSensor.started()) {
         return fail(tcpSensor.started() ? plainTcpSensor.failure() : tcpSensor.failure());
     }
-    ctx.linkSettings.protocol = qv::LINK_TCPIP;
-    ctx.linkSettings.serverName = "127.0.0.1";
-    ctx.linkSettings.tcpPort = tcpSensor.tcpPort();
-    qv::InitTCP_IP(ctx);
-    if (ctx.link.LinkOpenResult < 0) {
+    settings.protocol = qv::LINK_TCPIP;
+    settings.serverName = "127.0.0.1";
+    settings.tcpPort = tcpSensor.tcpPort();
+    if (!qv::InitTCP_IP(ctx, settings).opened()) {
         return fail("cannot connect to the simulator over TCP");
     }
     const int tcpFd = plainTcpClient(plainTcpSensor.tcpPort());
@@ -218,8 +219,7 @@ int main(int argc, char** argv) {
     const auto [panelTcp, plainTcp] =
         measurePair(rounds, exchange, [tcpFd] { return plainRequest(tcpFd); });
     const auto [untracedTcp, tracedTcp] = measurePair(rounds, exchange, tracedExchange);
-    tcp.disconnectFromTCPServer(ctx.link.tcpHandle);
-    ctx.link.tcpConnected = 0;
+    qv::CloseTcpLink(ctx);
     ::close(tcpFd);
 
     // Pseudo-terminal: the panel through port number 7 and plain blocking I/O, in turns, each
@@ -232,10 +232,9 @@ int main(int argc, char** argv) {
     }
     QDir(programDir.path()).mkpath("ports");
     QFile::link(ptyLink, programDir.filePath("ports/COM7"));
-    ctx.linkSettings.protocol = qv::LINK_RS232;
-    ctx.linkSettings.comPort = kSerialPortNumber;
-    qv::InitRS232(ctx);
-    if (ctx.link.LinkOpenResult < 0) {
+    settings.protocol = qv::LINK_RS232;
+    settings.comPort = kSerialPortNumber;
+    if (!qv::InitRS232(ctx, settings).opened()) {
         return fail("cannot open the simulator's pseudo-terminal");
     }
     const int ptyFd = plainTerminal(plainPtySensor.ptyPath());
@@ -253,10 +252,9 @@ int main(int argc, char** argv) {
     if (!silentSensor.started()) {
         return fail(silentSensor.failure());
     }
-    ctx.linkSettings.protocol = qv::LINK_TCPIP;
-    ctx.linkSettings.tcpPort = silentSensor.tcpPort();
-    qv::InitTCP_IP(ctx);
-    if (ctx.link.LinkOpenResult < 0) {
+    settings.protocol = qv::LINK_TCPIP;
+    settings.tcpPort = silentSensor.tcpPort();
+    if (!qv::InitTCP_IP(ctx, settings).opened()) {
         return fail("cannot connect to the silent simulator");
     }
     const double cpuBefore = cpuSeconds();

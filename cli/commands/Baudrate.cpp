@@ -48,7 +48,7 @@ ExitCode RunSetBaud(Session& session) {
         return kExitDone;
     }
     // What RAM holds now goes to the EEPROM unchanged, and the rate with it.
-    Link& link = UseLink(ctx);
+    Link& link = CurrentLink(ctx);
     const std::optional<ParameterRead> ram = ReadParameterSet(ctx, link, MemoryTarget::Ram);
     if (!ram) {
         return kExitLinkFailure;

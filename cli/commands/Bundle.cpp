@@ -55,7 +55,7 @@ ExitCode RunBundle(Session& session) {
     ExitCode code = ExitCodeOf(session.connect());
     std::optional<std::string> hwInfo;
     if (code == kExitDone) {
-        hwInfo = ReadHwInfoFileText(ctx, UseLink(ctx));
+        hwInfo = ReadHwInfoFileText(ctx, CurrentLink(ctx));
         if (!hwInfo) {
             code = kExitLinkFailure;
         }

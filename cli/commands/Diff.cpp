@@ -85,7 +85,7 @@ ExitCode RunDiff(Session& session) {
     if (const ConnectResult r = session.connect(); r != ConnectResult::Connected) {
         return ExitCodeOf(r);
     }
-    const EepromPeek peek = ReadEepromUndisturbed(ctx, UseLink(ctx));
+    const EepromPeek peek = ReadEepromUndisturbed(ctx, CurrentLink(ctx));
     if (peek.end != EepromPeekEnd::Done) {
         return kExitLinkFailure;
     }

@@ -12,7 +12,7 @@ ExitCode RunHwInfo(Session& session) {
     }
     Context& ctx = session.ctx();
     session.op().chooseFile(file);
-    switch (GenerateHWInfoFile(ctx, UseLink(ctx))) {
+    switch (GenerateHWInfoFile(ctx, CurrentLink(ctx))) {
         case HwInfoResult::Saved:
             session.output().line(session.text(kFileSavedText));
             session.output().line(ctx.app.hwInfoFilePath);

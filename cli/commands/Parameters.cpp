@@ -117,14 +117,31 @@ ExitCode ReadParameterFileOption(Session& session, ParameterSet& set) {
                                            o.command == Command::Diff));
         return kExitFileFailure;
     }
-    session.op().answerQuestionsYes(o.force);
-    Context& ctx = session.ctx();
-    const int missing = TakeParameterFile(ctx, doc);
-    if (missing < 0 || (missing > 0 && !o.force)) {
+    const ParameterFileContents contents = AcquireParaFromIniHandle(doc);
+    // The panel's questions, in its order; --force answers them Yes, without it the first is
+    // answered No.
+    bool accepted = true;
+    for (const auto& [matches, question] :
+         {std::pair{contents.typeMatches, &kNotAParameterFileQuestion},
+          std::pair{contents.versionMatches, &kVersionMismatchQuestion}}) {
+        if (accepted && !matches) {
+            session.op().message(session.text(kPopupTitle), session.text(*question));
+            accepted = o.force;
+        }
+    }
+    if (!accepted) {
         session.note(session.text(kForceHint));
         return kExitFileFailure;
     }
-    set = ctx.parameterSet;
+    if (const std::string missing = MissingItemsText(session.ctx().app.language, contents);
+        !missing.empty()) {
+        session.op().message(session.text(kPopupTitle), missing);
+        if (!o.force) {
+            session.note(session.text(kForceHint));
+            return kExitFileFailure;
+        }
+    }
+    set = contents.set;
     return kExitDone;
 }
 
@@ -139,7 +156,7 @@ struct ReadBack {
 // sensor's own load); nothing when an exchange failed, which has been reported.
 std::optional<ReadBack> writeAndReadBack(Context& ctx, const ParameterSet& sent,
                                          MemoryTarget target) {
-    Link& link = UseLink(ctx);
+    Link& link = CurrentLink(ctx);
     const std::optional<std::uint16_t> resetOnWrite = WriteParameterSet(ctx, link, sent, target);
     if (!resetOnWrite) {
         return std::nullopt;
@@ -247,7 +264,7 @@ ExitCode provisionSteps(Session& session, Json& values) {
         return ExitCodeOf(r);
     }
     const std::optional<ParameterRead> before =
-        ReadParameterSet(ctx, UseLink(ctx), MemoryTarget::Eeprom);
+        ReadParameterSet(ctx, CurrentLink(ctx), MemoryTarget::Eeprom);
     if (!before) {
         return kExitLinkFailure;
     }
@@ -300,7 +317,7 @@ ExitCode RunGet(Session& session) {
     if (const ConnectResult r = session.connect(); r != ConnectResult::Connected) {
         return ExitCodeOf(r);
     }
-    const std::optional<ParameterRead> read = ReadParameterSet(ctx, UseLink(ctx), o.memory);
+    const std::optional<ParameterRead> read = ReadParameterSet(ctx, CurrentLink(ctx), o.memory);
     if (!read) {
         return kExitLinkFailure;
     }

@@ -50,7 +50,8 @@ TEST_P(Exchange, ReadFirmwareIdEndsAsTheSensorAnswers) {
     if (HasFatalFailure()) {
         return;
     }
-    const auto answer = DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0));
+    const auto answer =
+        DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0));
 
     ASSERT_EQ(sensor->requests(), std::vector<std::string>{"55 07 00 00 00 00 AA 52"});
     if (fault.report == nullptr) {
@@ -85,12 +86,15 @@ TEST_P(Exchanges, FollowOneAnotherOnOneLink) {
     if (HasFatalFailure()) {
         return;
     }
-    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadSerialNumber, 0)).has_value())
+    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadSerialNumber, 0))
+                    .has_value())
         << statusBox();
     EXPECT_EQ(ctx.proto.ResponseHeader.parameter, 1234);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ctx.proto.ResponseBuffer[kHeaderSize]), 6),
               "Line 3");
-    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadRam, 0)).has_value()) << statusBox();
+    ASSERT_TRUE(
+        DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadRam, 0)).has_value())
+        << statusBox();
     EXPECT_EQ(ctx.proto.ResponseHeader.order, ReadRam);
     EXPECT_EQ(ctx.proto.ResponseHeader.length, 8);
     EXPECT_EQ(sensor->requests(),
@@ -105,11 +109,12 @@ TEST_F(RealLinkTest, TcpStoresNothingPastTheBufferEnd) {
     if (HasFatalFailure()) {
         return;
     }
-    ASSERT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadRam, 0)).has_value());
+    ASSERT_FALSE(
+        DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadRam, 0)).has_value());
     // The rest of the 8 + 3000 bytes keeps coming; the receive handler fills the buffer to
     // its end and no further.
     runEvents(0.5);
-    const auto* link = dynamic_cast<const TcpLink*>(&UseLink(ctx));
+    const TcpLink* link = &UseTcpLink(ctx, ctx.linkSettings);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->RxCount(), kFrameBufferSize);
     EXPECT_EQ(ctx.proto.ResponseBuffer[0], 0x55);
@@ -120,7 +125,8 @@ TEST_F(RealLinkTest, TcpServerClosingIsReportedAndLaterRequestsTimeOut) {
     if (HasFatalFailure()) {
         return;
     }
-    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value())
+    ASSERT_TRUE(
+        DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0)).has_value())
         << statusBox();
     for (int i = 0; i < 50 && ctx.link.tcpConnected != 0; ++i) {
         runEvents(0.1);
@@ -134,7 +140,8 @@ TEST_F(RealLinkTest, TcpServerClosingIsReportedAndLaterRequestsTimeOut) {
 
     // Written to no conversation, the request gets no answer.
     makeLinkWork(ctx);
-    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0))
+                     .has_value());
     EXPECT_EQ(statusBox(),
               std::string("Server has closed connection!\n\n") +
                   lineAfter("the sensor ended the connection. Is it still on? Connect again.") +
@@ -150,7 +157,8 @@ TEST_F(RealLinkTest, SerialDeviceThatGoesAwayTimesOutAndCanBeOpenedAgain) {
     if (HasFatalFailure()) {
         return;
     }
-    ASSERT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value())
+    ASSERT_TRUE(
+        DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0)).has_value())
         << statusBox();
     // The hang-up comes once the answer has been read (or after 0.2 s); the panel notices it
     // while idle and closes the port.
@@ -160,13 +168,15 @@ TEST_F(RealLinkTest, SerialDeviceThatGoesAwayTimesOutAndCanBeOpenedAgain) {
     expectLinkErrorReport(ctx, "COM7: The port is gone, probably unplugged.");
     EXPECT_EQ(ctx.link.openComPort, 0);
 
-    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0))
+                     .has_value());
     expectLinkErrorReport(ctx, kTimeoutReport.english);
 
-    InitRS232(ctx);
-    ASSERT_GE(ctx.link.LinkOpenResult, 0) << statusBox();
+    opened = InitRS232(ctx, ctx.linkSettings);
+    ASSERT_GE(opened.code, 0) << statusBox();
     makeLinkWork(ctx);
-    EXPECT_TRUE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value())
+    EXPECT_TRUE(
+        DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0)).has_value())
         << statusBox();
 }
 

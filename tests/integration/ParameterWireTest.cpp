@@ -51,7 +51,7 @@ TEST_F(ParameterWire, SentToEepromAndReadBackFromIt) {
               (Requests{"55 01 00 00 08 00 DC E0 01 00 F4 01 64 00 1F 00", kStoreEeprom}));
 
     showOnPage({0, 0, 0, 0});
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     EXPECT_EQ(ctx.link.LinkOk, 1) << statusBox();
     EXPECT_EQ(fields(pageValues()), fields({1, 500, 100, 0x1F}));
     EXPECT_EQ(sensor->requests(), (Requests{"55 01 00 00 08 00 DC E0 01 00 F4 01 64 00 1F 00",
@@ -65,7 +65,7 @@ TEST_F(ParameterWire, RamTargetNeitherStoresNorLoads) {
         return;
     }
     ctx.memoryTarget = MemoryTarget::Ram;
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     EXPECT_EQ(fields(pageValues()), fields({2, 1000, 2000, 0x0A}));
     // 0x0A: outputs 2 and 4.
     EXPECT_EQ(ui.value(ctx.panel.parameterPage, PARAP_TGBTN_OUT1), 0);
@@ -100,7 +100,7 @@ TEST_F(ParameterWire, ImplausibleEepromIsReportedAndTheCorrectedRamShown) {
         return;
     }
     ctx.memoryTarget = MemoryTarget::Eeprom;
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     EXPECT_EQ(statusBox(),
               "Message!\n3 Parameter from EEPROM did not pass plausibility check and were set to "
               "default value!\n\n");
@@ -133,7 +133,7 @@ TEST_P(FailingOrder, StopsTheSequence) {
     if (GetParam().send) {
         SendPara(ctx);
     } else {
-        (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+        (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     }
     expectLinkErrorReport(ctx, "Communication error! \nYou may have to reduce baudrate!");
     EXPECT_EQ(sensor->requests(), GetParam().requests);

@@ -74,14 +74,17 @@ class RealLinkTest : public ::testing::Test {
         if (link == LINK_TCPIP) {
             ctx.linkSettings.serverName = "127.0.0.1";
             ctx.linkSettings.tcpPort = sensor->tcpPort();
-            InitTCP_IP(ctx);
+            opened = InitTCP_IP(ctx, ctx.linkSettings);
         } else {
             ctx.linkSettings.comPort = kSimPortNumber;
-            InitRS232(ctx);
+            opened = InitRS232(ctx, ctx.linkSettings);
         }
-        ASSERT_GE(ctx.link.LinkOpenResult, 0) << statusBox();
+        ASSERT_GE(opened.code, 0) << statusBox();
         makeLinkWork(ctx);
     }
+
+    // What the test's last opening of a link came to.
+    LinkOpenOutcome opened;
 
     // Lets the event loop run for `seconds`, as the panel does between callbacks.
     void runEvents(double seconds) {
@@ -96,13 +99,13 @@ class RealLinkTest : public ::testing::Test {
     }
     // The line after a report on the link in use: where it goes, then `what` and an empty line.
     std::string lineAfter(const std::string& what) {
-        return UseLink(ctx).place(LANGUAGE_ENGLISH) + ": " + what + "\n\n";
+        return UseLink(ctx, ctx.linkSettings).place(LANGUAGE_ENGLISH) + ": " + what + "\n\n";
     }
     // The status box holds `report`, an empty line and one line that starts with the link in
     // use, and nothing else.
     void expectReportAndItsLine(const std::string& report) {
         const std::string box = statusBox();
-        const std::string head = report + "\n\n" + UseLink(ctx).place(LANGUAGE_ENGLISH) + ": ";
+        const std::string head = report + "\n\n" + UseLink(ctx, ctx.linkSettings).place(LANGUAGE_ENGLISH) + ": ";
         EXPECT_EQ(box.substr(0, head.size()), head) << box;
         EXPECT_EQ(box.find('\n', head.size()), box.size() - 2) << box;
         EXPECT_EQ(box.substr(box.size() - 2), "\n\n") << box;

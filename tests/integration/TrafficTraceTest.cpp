@@ -219,10 +219,10 @@ TEST_P(TrafficTrace, ReadFirmwareIdAsTheSensorAnswers) {
     // The link's own note of its opening belongs to the connection, not to these exchanges.
     log.clear();
     // The record tells how each exchange ended.
-    (void)DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0));
+    (void)DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0));
     // Whatever still comes after the exchange is recorded too.
     runEvents(0.3);
-    (void)DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadSerialNumber, 0));
+    (void)DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadSerialNumber, 0));
     std::string trace = masked(log.text());
     if (link == LINK_TCPIP && std::string(c.name) == "DroppedAfterFirst") {
         // The close comes while the first answer is read or just after: exactly one note says
@@ -246,10 +246,12 @@ TEST_P(TrafficTraceLinks, OverlongAnswerIsRecordedAsSuch) {
         return;
     }
     log.clear();
-    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0))
+                     .has_value());
     runEvents(0.3);
     // On a serial link the rest waits in the queue: the next request finds it there.
-    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadFirmwareId, 0)).has_value());
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadFirmwareId, 0))
+                     .has_value());
     const auto& entries = log.entries();
     ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(TrafficMeaning(entries[1]),

@@ -35,8 +35,8 @@ class Reconnect : public SystemTest {
         ctx.app.language = LANGUAGE_ENGLISH;
         ctx.linkSettings.protocol = LINK_RS232;
         ctx.linkSettings.comPort = kPort;
-        InitRS232(ctx);
-        ASSERT_EQ(ctx.link.LinkOpenResult, 0);
+        opened = InitRS232(ctx, ctx.linkSettings);
+        ASSERT_EQ(opened.code, 0);
         // As after a handshake with the sensor "QV-SIM", serial number 4711.
         ctx.link.SensorName = "QV-SIM";
         ctx.link.SerialNumber = 4711;
@@ -104,7 +104,7 @@ TEST_F(Reconnect, AnotherSensorIsNamedAndNotTaken) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         ctx.app.language = c.language;
-        InitRS232(ctx);
+        opened = InitRS232(ctx, ctx.linkSettings);
         makeLinkWork(ctx, op);
         loseAndClear();
         sensorAnswers(kOtherAnswer);
@@ -126,7 +126,7 @@ TEST_F(Reconnect, NothingIsWatchedWhenTheSettingIsOffOrNoSensorWasKnown) {
 
     ctx.app.reconnectSameSensor = true;
     ctx.link.sensorKnown = false;
-    InitRS232(ctx);
+    opened = InitRS232(ctx, ctx.linkSettings);
     sys.serial.loseDevice(kPort);
     EXPECT_FALSE(sys.serial.watching(kPort));
 }

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SerialLink, OpensWithTheFixedConfigurationAndEmptiesBothQueues) {
     ctx.linkSettings.baudIndex = 2;
     sys.serial.pushInput(4, {0x01, 0x02});
-    InitRS232(ctx);
-    EXPECT_EQ(ctx.link.LinkOpenResult, 0);
+    opened = InitRS232(ctx, ctx.linkSettings);
+    EXPECT_EQ(opened.code, 0);
     EXPECT_EQ(sys.serial.log(4),
               (std::vector<std::string>{"open 38400", "setComTime 2.0", "flushInQ", "flushOutQ",
                                         "setCTSMode 0"}));
@@ -63,14 +63,14 @@ TEST_F(SerialLink, OpensWithTheFixedConfigurationAndEmptiesBothQueues) {
 
 TEST_F(SerialLink, IndexBeyondTheTableOpensAt115200) {
     ctx.linkSettings.baudIndex = 8;
-    InitRS232(ctx);
+    opened = InitRS232(ctx, ctx.linkSettings);
     EXPECT_EQ(sys.serial.baudRate(4), 115200);
 }
 
 TEST_F(SerialLink, OpenAgainClosesFirst) {
-    InitRS232(ctx);
+    opened = InitRS232(ctx, ctx.linkSettings);
     sys.serial.clearRecords(4);
-    InitRS232(ctx);
+    opened = InitRS232(ctx, ctx.linkSettings);
     ASSERT_FALSE(sys.serial.log(4).empty());
     EXPECT_EQ(sys.serial.log(4).front(), "close");
     EXPECT_TRUE(sys.serial.isOpen(4));
@@ -96,8 +96,8 @@ TEST_P(SerialOpenError, IsReportedInBothLanguages) {
         sys.serial.clearRecords(4);
         ctx.app.language = language;
         sys.serial.setOpenResult(4, GetParam().code);
-        InitRS232(ctx);
-        EXPECT_EQ(ctx.link.LinkOpenResult, GetParam().code);
+        opened = InitRS232(ctx, ctx.linkSettings);
+        EXPECT_EQ(opened.code, GetParam().code);
         expectReported(language == LANGUAGE_GERMAN ? GetParam().german : GetParam().english);
         // A port that did not open is not configured.
         EXPECT_EQ(sys.serial.log(4), (std::vector<std::string>{"open 115200"}));
@@ -137,14 +137,14 @@ TEST_F(SerialLink, ARefusedPortNamesTheDialoutGroup) {
         ctx.app.language = c.language;
         sys.serial.setOpenResult(4, SERIAL_CANNOT_OPEN);
         sys.serial.setOpenDenied(4, true);
-        InitRS232(ctx);
-        EXPECT_EQ(ctx.link.LinkOpenResult, SERIAL_CANNOT_OPEN);
+        opened = InitRS232(ctx, ctx.linkSettings);
+        EXPECT_EQ(opened.code, SERIAL_CANNOT_OPEN);
         expectReported(c.expected);
     }
     op.resetStatusBox("");
     ctx.app.language = LANGUAGE_ENGLISH;
     sys.serial.setOpenDenied(4, false);
-    InitRS232(ctx);
+    opened = InitRS232(ctx, ctx.linkSettings);
     expectReported("Cannot open port");
 }
 
@@ -160,8 +160,8 @@ TEST_F(SerialLink, ADeviceLostWhileIdleIsReportedAtOnceAndThePortClosed) {
         SCOPED_TRACE(c.language);
         ctx.app.language = c.language;
         makeLinkWork(ctx, op);
-        InitRS232(ctx);
-        ASSERT_EQ(ctx.link.LinkOpenResult, 0);
+        opened = InitRS232(ctx, ctx.linkSettings);
+        ASSERT_EQ(opened.code, 0);
         op.resetStatusBox("");
         sys.serial.loseDevice(4);
         expectReported(c.expected);
@@ -171,8 +171,8 @@ TEST_F(SerialLink, ADeviceLostWhileIdleIsReportedAtOnceAndThePortClosed) {
 }
 
 TEST_F(SerialLink, ALossARunningExchangeWillReportOrOfAnotherPortIsLeftAlone) {
-    InitRS232(ctx);
-    ASSERT_EQ(ctx.link.LinkOpenResult, 0);
+    opened = InitRS232(ctx, ctx.linkSettings);
+    ASSERT_EQ(opened.code, 0);
     ctx.proto.exchangeRunning = true;
     sys.serial.loseDevice(4);
     ctx.proto.exchangeRunning = false;
@@ -183,8 +183,8 @@ TEST_F(SerialLink, ALossARunningExchangeWillReportOrOfAnotherPortIsLeftAlone) {
 }
 
 TEST_F(SerialLink, AClosedLinkHearsNoMoreOfItsDevice) {
-    InitRS232(ctx);
-    ASSERT_EQ(ctx.link.LinkOpenResult, 0);
+    opened = InitRS232(ctx, ctx.linkSettings);
+    ASSERT_EQ(opened.code, 0);
     CloseSerialLink(ctx);
     ASSERT_EQ(sys.serial.openComConfig(4, "", 115200, PARITY_NONE, 8, 1, 1024, 1024), 0);
     sys.serial.loseDevice(4);

@@ -40,12 +40,13 @@ class TcpLink : public SystemTest {
     void connect() {
         sys.tcp.setNextHandle(7);
         ctx.linkSettings.protocol = LINK_TCPIP;
-        InitTCP_IP(ctx);
+        opened = InitTCP_IP(ctx, ctx.linkSettings);
         ASSERT_EQ(ctx.link.tcpConnected, 1);
     }
 
     // Lets the loop hand over everything that is due within `seconds`.
-    int rxCount() { return dynamic_cast<qv::TcpLink&>(*ctx.openLink).RxCount(); }
+    int rxCount() { return link().RxCount(); }
+    qv::TcpLink& link() { return UseTcpLink(ctx, ctx.linkSettings); }
 
     void runFor(double seconds) {
         const double end = sys.clock.now() + seconds;
@@ -57,7 +58,7 @@ class TcpLink : public SystemTest {
 
 TEST_F(TcpLink, ConnectsToTheServerWithTheBusyCursorShown) {
     connect();
-    EXPECT_EQ(ctx.link.LinkOpenResult, 0);
+    EXPECT_EQ(opened.code, 0);
     EXPECT_EQ(ctx.link.tcpHandle, 7u);
     ASSERT_EQ(sys.tcp.connects().size(), 1u);
     EXPECT_EQ(sys.tcp.connects()[0].host, "sensor.local");
@@ -70,7 +71,7 @@ TEST_F(TcpLink, ConnectsToTheServerWithTheBusyCursorShown) {
 
 TEST_F(TcpLink, ConnectingAgainEndsTheOpenConversationFirst) {
     connect();
-    InitTCP_IP(ctx);
+    opened = InitTCP_IP(ctx, ctx.linkSettings);
     EXPECT_EQ(sys.tcp.disconnectCalls(), 1);
     EXPECT_EQ(sys.tcp.connects().size(), 2u);
     EXPECT_EQ(ctx.link.tcpConnected, 1);
@@ -100,8 +101,8 @@ TEST_P(TcpConnectError, IsReportedInBothLanguages) {
         ctx.app.language = language;
         ctx.link.tcpConnected = 0;
         sys.tcp.setConnectResult(GetParam().code);
-        InitTCP_IP(ctx);
-        EXPECT_EQ(ctx.link.LinkOpenResult, GetParam().code);
+        opened = InitTCP_IP(ctx, ctx.linkSettings);
+        EXPECT_EQ(opened.code, GetParam().code);
         EXPECT_EQ(ctx.link.tcpConnected, 0);
         expectReported(language == LANGUAGE_GERMAN ? GetParam().german : GetParam().english);
     }
@@ -150,7 +151,7 @@ TEST_F(TcpLink, ArrivingPiecesAreAppendedAtRxCount) {
     sys.tcp.deliverIn(0.2, {0x00, 0x02, 0x00, 0xAB, 0xCD, 0x11, 0x22});
     runFor(0.5);
     EXPECT_EQ(rxCount(), 10);
-    const Bytes stored(ctx.proto.ResponseBuffer.begin(), ctx.proto.ResponseBuffer.begin() + 10);
+    const Bytes stored(link().received().begin(), link().received().begin() + 10);
     EXPECT_EQ(stored, (Bytes{0x55, 0x03, 0x00, 0x00, 0x02, 0x00, 0xAB, 0xCD, 0x11, 0x22}));
     for (const auto& read : sys.tcp.reads()) {
         EXPECT_EQ(read.timeoutMs, 5000);
@@ -166,8 +167,8 @@ TEST_F(TcpLink, NothingIsStoredPastTheBufferEnd) {
     sys.tcp.deliverIn(0.1, {1, 2, 3, 4, 5, 6});
     runFor(0.5);
     EXPECT_EQ(rxCount(), kFrameBufferSize);
-    EXPECT_EQ(ctx.proto.ResponseBuffer[kFrameBufferSize - 3], 1);
-    EXPECT_EQ(ctx.proto.ResponseBuffer[kFrameBufferSize - 1], 3);
+    EXPECT_EQ(link().received()[kFrameBufferSize - 3], 1);
+    EXPECT_EQ(link().received()[kFrameBufferSize - 1], 3);
     ASSERT_GT(sys.tcp.reads().size(), readsBefore);
     EXPECT_EQ(sys.tcp.reads()[readsBefore].capacity, 3);
 }
@@ -201,7 +202,7 @@ TEST_F(TcpLink, ServerCloseIsReportedAndEndsTheConversation) {
 
 TEST_F(TcpLink, HandlerIgnoresOtherEvents) {
     connect();
-    EXPECT_EQ(ClientTCPCB(ctx, 7, TCP_CONNECT, 0), 0);
+    EXPECT_EQ(ClientTCPCB(ctx, &link(), TCP_CONNECT), 0);
     EXPECT_EQ(ctx.link.tcpConnected, 1);
     EXPECT_EQ(sys.statusBox(), "");
     EXPECT_TRUE(sys.tcp.reads().empty());

@@ -81,7 +81,7 @@ TEST_F(SensorSetsTest, EepromReadLeavesTheRamAsItBegan) {
         const std::size_t before = sensor.requests().size();
         const std::string statusBefore = op.statusBox();
 
-        const EepromPeek peek = ReadEepromUndisturbed(ctx, UseLink(ctx));
+        const EepromPeek peek = ReadEepromUndisturbed(ctx, UseLink(ctx, ctx.linkSettings));
 
         EXPECT_EQ(
             std::vector<std::string>(sensor.requests().begin() + before, sensor.requests().end()),
@@ -141,7 +141,7 @@ TEST_F(SensorSetsTest, FailureAfterTheLoadSaysWhetherTheRamWasPutBack) {
         silenceOnce(c.silentOrder, c.nth);
         const std::size_t before = sensor.requests().size();
 
-        const EepromPeek peek = ReadEepromUndisturbed(ctx, UseLink(ctx));
+        const EepromPeek peek = ReadEepromUndisturbed(ctx, UseLink(ctx, ctx.linkSettings));
 
         EXPECT_EQ(peek.end, c.end);
         EXPECT_EQ(
@@ -162,7 +162,7 @@ TEST_F(SensorSetsTest, FailureAfterTheLoadSaysWhetherTheRamWasPutBack) {
 
 TEST_F(SensorSetsTest, ReadingRamFirstFailingSendsNothingElse) {
     sensor.silentOrders.insert(ReadRam);
-    const EepromPeek peek = ReadEepromUndisturbed(ctx, UseLink(ctx));
+    const EepromPeek peek = ReadEepromUndisturbed(ctx, UseLink(ctx, ctx.linkSettings));
     EXPECT_EQ(peek.end, EepromPeekEnd::RamNotRead);
     EXPECT_EQ(sensor.requests(), (std::vector<std::string>{kReadRam}));
     EXPECT_FALSE(ctx.known.ram);
@@ -226,7 +226,7 @@ TEST_F(SensorSetsTest, EachTransferLeavesWhatItTouchedKnown) {
         sensor.eeprom = kEeprom;
         sensor.writeRamResets = c.writeRamResets;
         const std::size_t before = sensor.requests().size();
-        c.run(ctx, UseLink(ctx));
+        c.run(ctx, UseLink(ctx, ctx.linkSettings));
         test::makeLinkWork(ctx, op);
         EXPECT_EQ(
             std::vector<std::string>(sensor.requests().begin() + before, sensor.requests().end()),
@@ -238,7 +238,8 @@ TEST_F(SensorSetsTest, EachTransferLeavesWhatItTouchedKnown) {
 
 TEST_F(SensorSetsTest, HandshakeFillsRamAndGoingOfflineForgetsBoth) {
     ctx.known.eeprom = KnownSet{kEeprom, "08:00:00", false};
-    const ConnectOutcome outcome = CheckComLine(ctx, UseLink(ctx), MemoryTarget::Ram);
+    const ConnectOutcome outcome =
+        CheckComLine(ctx, UseLink(ctx, ctx.linkSettings), MemoryTarget::Ram);
     EXPECT_EQ(outcome.result, ConnectResult::Connected);
     ASSERT_TRUE(ctx.known.ram);
     EXPECT_EQ(ctx.known.ram->set, kRam);

@@ -23,9 +23,9 @@ using namespace test::frames;
 class TransferTest : public test::QueuedReplyTest {
   protected:
     std::optional<std::uint16_t> write(const ParameterSet& set, MemoryTarget to) {
-        return WriteParameterSet(ctx, UseLink(ctx), set, to);
+        return WriteParameterSet(ctx, UseLink(ctx, ctx.linkSettings), set, to);
     }
-    bool get(MemoryTarget from) { return GetPara(ctx, UseLink(ctx), from); }
+    bool get(MemoryTarget from) { return GetPara(ctx, UseLink(ctx, ctx.linkSettings), from); }
 };
 
 TEST_F(TransferTest, WorkedExampleGoesOutAsItsSixteenBytes) {
@@ -140,7 +140,7 @@ TEST_F(TransferTest, EepromLoadReportIsAppendedAndTheReadGoesOn) {
 TEST_F(TransferTest, ReadReportsTheEepromResetsWithoutShowing) {
     answer(LoadEeprom, kLoadEepromOneReset);
     answer(ReadRam, kReadRamFull);
-    const auto read = ReadParameterSet(ctx, UseLink(ctx), MemoryTarget::Eeprom);
+    const auto read = ReadParameterSet(ctx, UseLink(ctx, ctx.linkSettings), MemoryTarget::Eeprom);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->reset, 1);
     EXPECT_EQ(read->set.onTime, 500);

@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, ExplainedFailureTest, ::testing::ValuesIn(kEx
 TEST_F(LinkTest, SilentExchangeExplainsNothing) {
     useLink(LINK_TCPIP);
     const ExchangeOptions quiet{0.5, FailureReports::Silent, true};
-    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx), FillTxBuf(ReadRam, 0), quiet));
+    EXPECT_FALSE(DataExchange(ctx, UseLink(ctx, ctx.linkSettings), FillTxBuf(ReadRam, 0), quiet));
     EXPECT_TRUE(op.explanations().empty());
 }
 
@@ -423,7 +423,7 @@ TEST_F(TcpExchangeTest, LateBytesOfAnEarlierAnswerCountTowardTheNextOne) {
     sys.tcp.deliverIn(0.3, kEmptyReply);
     EXPECT_EQ(exchange(FillTxBuf(StoreEeprom, 0)), -1);
 
-    const auto& rx = ctx.proto.ResponseBuffer;
+    const auto& rx = tcpLink().received();
     EXPECT_EQ(Bytes(rx.begin(), rx.begin() + 12), concat({0x50, 0x60, 0x70, 0x80}, kEmptyReply));
     EXPECT_EQ(rxCount(), 12);
     expectReport(kInvalidHeaderReport.english);
@@ -468,7 +468,7 @@ TEST_F(TcpExchangeTest, ReceiveKeepsTheCountWhenAReadFails) {
 
     EXPECT_EQ(tcpLink().receive(), 3);
     EXPECT_EQ(rxCount(), 8);
-    EXPECT_EQ(ctx.proto.ResponseBuffer[5], 1);
+    EXPECT_EQ(tcpLink().received()[5], 1);
 
     // A full buffer offers no room at all.
     sys.tcp.deliverIn(0, Bytes(kFrameBufferSize - 8, 9));

@@ -65,16 +65,17 @@ class LinkTest : public SystemTest {
 
     // 1 when the exchange got a valid answer, -1 when it failed.
     int exchange(const RequestFrame& request) {
-        return DataExchange(ctx, UseLink(ctx), request) ? 1 : -1;
+        return DataExchange(ctx, UseLink(ctx, ctx.linkSettings), request) ? 1 : -1;
     }
     int exchangeReadRam() { return exchange(FillTxBuf(ReadRam, 0)); }
 
-    TcpLink& tcpLink() { return dynamic_cast<TcpLink&>(UseLink(ctx)); }
+    TcpLink& tcpLink() { return UseTcpLink(ctx, ctx.linkSettings); }
     // The bytes counted toward the answer: on TCP those received since the request, on a serial
     // link those waiting in the port's queue.
     int rxCount() {
-        return ctx.linkSettings.protocol == LINK_TCPIP ? tcpLink().RxCount()
-                                                       : UseLink(ctx).bytesWaiting();
+        return ctx.linkSettings.protocol == LINK_TCPIP
+                   ? tcpLink().RxCount()
+                   : UseLink(ctx, ctx.linkSettings).bytesWaiting();
     }
 
     void expectNoReport() {

@@ -14,16 +14,20 @@ void makeLinkWork(Context& ctx, RecordingOperator& op) {
 }
 
 int connectReceivingTcp(Context& ctx) {
-    (void)UseLink(ctx);
-    return ctx.tcp.connectToTCPServerEx(
-        ctx.link.tcpHandle, 5000, "sensor",
-        [&ctx](unsigned handle, int event, int error) {
+    LinkSettings settings = ctx.linkSettings;
+    settings.serverName = "sensor";
+    settings.tcpPort = 5000;
+    ctx.linkSettings = settings;
+    TcpLink& link = UseTcpLink(ctx, settings);
+    const LinkOpenOutcome opened =
+        link.connect([&ctx, target = &link](unsigned /*handle*/, int event, int /*error*/) {
             if (event == TCP_DATAREADY) {
-                ClientTCPCB(ctx, handle, event, error);
+                ClientTCPCB(ctx, target, event);
             }
             return 0;
-        },
-        5000);
+        });
+    ctx.link.tcpHandle = link.handle();
+    return opened.code;
 }
 
 void expectLinkErrorReport(const Context& ctx, const RecordingOperator& op,

@@ -37,9 +37,9 @@ inline const Report kInvalidDataReport{"ACHTUNG! \nEmpfangener Daten frame ist u
 // link actions usable, something other than the status in front. The status box is left alone.
 void makeLinkWork(Context& ctx, RecordingOperator& op);
 
-// Opens the in-memory TCP conversation to "sensor" on port 5000 with a handler that stores
-// arriving bytes in the link that ctx.linkSettings name (UseLink), as the link's data-ready
-// handler does. Returns the connect's result; the handle goes to ctx.link.tcpHandle.
+// Opens the in-memory TCP conversation to "sensor" on port 5000 (which ctx.linkSettings then
+// name) with a handler that stores arriving bytes in the link, as the link's data-ready handler
+// does. Returns the connect's result; the handle goes to ctx.link.tcpHandle too.
 int connectReceivingTcp(Context& ctx);
 
 // A link-error report's every effect: the status box ends with the message and an empty

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Context.h"
+#include "link/OpenLink.h"
 #include "support/FakeEventLoop.h"
 #include "support/InMemorySerialPorts.h"
 #include "support/InMemoryTcpClient.h"
@@ -37,6 +38,8 @@ class SystemTest : public ::testing::Test {
     TestSystem sys;
     Context& ctx = sys.ctx;
     RecordingOperator& op = sys.op;
+    // What the test's last opening of a link came to.
+    LinkOpenOutcome opened;
 };
 
 }  // namespace qv::test

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "files/ParameterFile.h"
 #include "support/IniFileDialog.h"
 #include "support/SaveFailureCases.h"
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
 #include "ui/Controls.h"
 #include "ui/PanelMapping.h"
+#include "ui/ParameterFileDialog.h"
 
 namespace qv {
 

@@ -15,6 +15,7 @@
 #include "support/TempDir.h"
 #include "support/TestPanel.h"
 #include "ui/Controls.h"
+#include "ui/ParameterFileDialog.h"
 #include "ui/StartUp.h"
 
 namespace qv::test {

@@ -83,7 +83,7 @@ class TrafficMonitorTest : public UiTest {
 TEST_F(TrafficMonitorTest, RowsOfTheHandshakeAndAFailedExchangeStandOut) {
     connectOverTcp();
     sensor.silentOrders.insert(ReadRam);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
 
     EXPECT_EQ(view.meanings(), (std::vector<std::string>{
                                    "-- link: connected",
@@ -119,7 +119,7 @@ TEST_F(TrafficMonitorTest, PauseHoldsTheRowsAndResumeCatchesUp) {
     view.events->pauseToggled(true);
     EXPECT_TRUE(view.paused);
     EXPECT_EQ(view.texts.resume, "Resume");
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     EXPECT_EQ(view.rows.size(), before);
     view.events->pauseToggled(false);
     EXPECT_EQ(view.rows.size(), before + 4);

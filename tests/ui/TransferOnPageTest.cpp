@@ -115,7 +115,7 @@ TEST_F(TransferOnPageTest, FailedWriteSendsNoStore) {
 TEST_F(TransferOnPageTest, GetFromRamShowsTheSensorsSet) {
     showOnPage(ParameterSet{0, 1, 1, 0});
     answer(ReadRam, kReadRamFull);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
     const int page = ctx.panel.parameterPage;
     EXPECT_EQ(ctx.ui.value(page, PARAP_EDIT_CTRL_MODE), 1);
@@ -130,7 +130,7 @@ TEST_F(TransferOnPageTest, EepromLoadReportIsAppendedAndTheReadGoesOn) {
     ctx.memoryTarget = MemoryTarget::Eeprom;
     answer(LoadEeprom, kLoadEepromOneReset);
     answer(ReadRam, kReadRamFull);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     EXPECT_EQ(requests(), (std::vector<Bytes>{kLoadEepromRequest, kReadRamRequest}));
     EXPECT_EQ(panel.statusBox(),
               "Message!\n1 Parameter from EEPROM did not pass plausibility check and were set "
@@ -146,7 +146,8 @@ TEST_F(TransferOnPageTest, FailedEepromLoadReadsNothingAndChangesNothing) {
     ctx.memoryTarget = MemoryTarget::Eeprom;
     showOnPage(ParameterSet{2, 42, 43, 0x05});
     answer(ReadRam, kReadRamFull);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);  // LoadEeprom is not answered
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings),
+                  ctx.memoryTarget);  // LoadEeprom is not answered
     EXPECT_EQ(requests(), (std::vector<Bytes>{kLoadEepromRequest}));
     EXPECT_EQ(ctx.parameterSet.onTime, 42);
     EXPECT_EQ(ctx.ui.value(ctx.panel.parameterPage, PARAP_NUMKNOB_ON_TIME), 42);
@@ -155,14 +156,14 @@ TEST_F(TransferOnPageTest, FailedEepromLoadReadsNothingAndChangesNothing) {
 
 TEST_F(TransferOnPageTest, ShortReadRamBlockReadsMissingBytesAsZeroAndALongOneIsCut) {
     answer(ReadRam, kReadRamShort);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     EXPECT_EQ(ctx.parameterSet.controlMode, 2);
     EXPECT_EQ(ctx.parameterSet.onTime, 300);
     EXPECT_EQ(ctx.parameterSet.offTime, 0);
     EXPECT_EQ(ctx.parameterSet.outs, 0);
 
     answer(ReadRam, kReadRamLong);
-    (void)GetPara(ctx, UseLink(ctx), ctx.memoryTarget);
+    (void)GetPara(ctx, UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
     EXPECT_EQ(ctx.parameterSet.controlMode, 0);
     EXPECT_EQ(ctx.parameterSet.onTime, 1000);
     EXPECT_EQ(ctx.parameterSet.offTime, 10);
