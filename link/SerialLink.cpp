@@ -49,8 +49,8 @@ SerialLink::SerialLink(SerialPorts& ports, const LinkSettings& settings,
       device_(settings.comDevice),
       rate_(BaudRateForIndex(settings.baudIndex)),
       onGone_(std::move(onGone)),
-      trafficName_(std::make_shared<const std::string>(
-          SerialPortName(port_, device_) + " " + std::to_string(rate_))) {}
+      trafficName_(std::make_shared<const std::string>(SerialPortName(port_, device_) + " " +
+                                                       std::to_string(rate_))) {}
 
 LinkOpenOutcome SerialLink::open() {
     // Closing a port that is not open does no harm; its result tells nothing useful.

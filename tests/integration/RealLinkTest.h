@@ -105,7 +105,8 @@ class RealLinkTest : public ::testing::Test {
     // use, and nothing else.
     void expectReportAndItsLine(const std::string& report) {
         const std::string box = statusBox();
-        const std::string head = report + "\n\n" + UseLink(ctx, ctx.linkSettings).place(LANGUAGE_ENGLISH) + ": ";
+        const std::string head =
+            report + "\n\n" + UseLink(ctx, ctx.linkSettings).place(LANGUAGE_ENGLISH) + ": ";
         EXPECT_EQ(box.substr(0, head.size()), head) << box;
         EXPECT_EQ(box.find('\n', head.size()), box.size() - 2) << box;
         EXPECT_EQ(box.substr(box.size() - 2), "\n\n") << box;
