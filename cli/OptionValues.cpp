@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/Number.h"
+#include "ini/Number.h"
 #include "protocol/WireContract.h"
 
 namespace qv::cli {

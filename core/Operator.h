@@ -48,8 +48,8 @@ class Operator {
     virtual void showOffline() = 0;
 
     // A parameter set that came from the sensor or a file is shown. A display that cannot hold
-    // every control mode shows the nearest it has; `set.controlMode` then takes what it shows.
-    virtual void showParameters(ParameterSet& set) = 0;
+    // every control mode shows the nearest it has, and keeps that as what it was given.
+    virtual void showParameters(const ParameterSet& set) = 0;
     // "What the operator sees wins": a display that holds parameters the operator may have
     // changed puts them into `set`; one that only shows leaves it as it is.
     virtual void readShownParameters(ParameterSet& set) = 0;
@@ -78,7 +78,7 @@ class AbsentOperator : public Operator {
     void linkEstablished() override {}
     void offerReconnect() override {}
     void showOffline() override {}
-    void showParameters(ParameterSet&) override {}
+    void showParameters(const ParameterSet&) override {}
     void readShownParameters(ParameterSet&) override {}
     void message(const std::string&, const std::string&) override {}
     bool confirm(const std::string&, const std::string&) override { return false; }

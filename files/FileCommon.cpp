@@ -64,27 +64,6 @@ std::string DialogStartDir(const std::string& rememberedPath, const std::string&
     return directory;
 }
 
-int SelectIniFile(Context& ctx, std::string& rememberedPath, const std::string& defaultFileName,
-                  const std::string& title) {
-    FileSelectRequest request;
-    request.directory = DialogStartDir(rememberedPath, ctx.app.projectDir, ctx.app.firstDialogDir);
-    request.defaultFileName = defaultFileName;
-    request.fileTypeList = "*.ini";
-    request.title = title;
-    request.button = FileDialogButton::Ok;
-    request.restrictDirectory = false;
-    request.restrictExtension = false;
-    request.allowCancel = true;
-    request.allowMakeDirectory = true;
-    // A cancelled dialog keeps the remembered directory for the next time.
-    std::string chosen = rememberedPath;
-    const int result = ctx.op.selectFile(request, chosen);
-    if (result > 0) {
-        rememberedPath = chosen;
-    }
-    return result;
-}
-
 std::string WriteFailureText(int language, const std::string& path, int iniResult) {
     return std::string(kWriteFailureText.in(language)) + path + " (" +
            reasonFor(iniResult).in(language) + ")";

@@ -8,8 +8,8 @@
 
 namespace qv {
 
-// What the parameter file and the hardware info file share: the file dialog that starts in the
-// directory of a remembered path, and the reports around choosing and writing a file.
+// What the parameter file and the hardware info file share: where a file dialog for a
+// remembered path starts, and the reports around choosing and writing a file.
 
 // The section and tags every file of the program begins with.
 inline constexpr const char* kGeneralSection = "GENERAL INFO";
@@ -36,15 +36,6 @@ std::string DirectoryOf(const std::string& path);
 [[nodiscard]] std::string DialogStartDir(const std::string& rememberedPath,
                                          const std::string& projectDir,
                                          const std::string& firstDialogDir);
-
-// The file dialog: starts where DialogStartDir says for `rememberedPath` (with the program
-// directory and first dialog folder of ctx.app), offers `defaultFileName` among "*.ini" files
-// under `title`, with the plain OK button; creating directories and cancelling allowed.
-// Returns the dialog's result (0 cancelled, 1 existing file, 2 new name, negative failed); when
-// a file was chosen (result > 0) its full path replaces `rememberedPath`, otherwise the
-// remembered path stays as it was.
-int SelectIniFile(Context& ctx, std::string& rememberedPath, const std::string& defaultFileName,
-                  const std::string& title);
 
 // The report of a write that failed: names the file and why, from the INI layer's result
 // (access denied, disk full, out of memory, any other write error). No line break at the end.

@@ -29,19 +29,6 @@ std::string HwInfoDataText(const std::uint8_t* data, std::size_t count) {
 
 namespace {
 
-// The RAM parameters onto the page and the hardware block as HwInfoDataText.
-std::optional<std::string> readHardware(Context& ctx, Link& link) {
-    // The file carries what the sensor runs with, so RAM is read whatever the window selects.
-    if (!GetPara(ctx, link, MemoryTarget::Ram)) {
-        return std::nullopt;
-    }
-    const auto info = DataExchange(ctx, link, FillTxBuf(ReadHwInfo, kReadHwInfoParameter));
-    if (!info) {
-        return std::nullopt;
-    }
-    return HwInfoDataText(info->data().data(), info->header.length);
-}
-
 IniDocument hwInfoDocument(const std::string& firmwareId, const std::string& data,
                            const ParameterSet& parameters) {
     IniDocument doc;
@@ -55,37 +42,42 @@ IniDocument hwInfoDocument(const std::string& firmwareId, const std::string& dat
 
 }  // namespace
 
-std::optional<std::string> ReadHwInfoFileText(Context& ctx, Link& link) {
-    const std::optional<std::string> data = readHardware(ctx, link);
-    if (!data) {
+std::optional<HardwareInfo> ReadHardwareInfo(Context& ctx, Link& link) {
+    std::optional<ParameterSet> parameters = GetPara(ctx, link, MemoryTarget::Ram);
+    if (!parameters) {
         return std::nullopt;
     }
-    ctx.op.readShownParameters(ctx.parameterSet);
-    return hwInfoDocument(ctx.link.FirmwareId, *data, ctx.parameterSet).toText();
+    const auto info = DataExchange(ctx, link, FillTxBuf(ReadHwInfo, kReadHwInfoParameter));
+    if (!info) {
+        return std::nullopt;
+    }
+    return HardwareInfo{*parameters, HwInfoDataText(info->data().data(), info->header.length)};
 }
 
-HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link) {
-    const std::optional<std::string> read = readHardware(ctx, link);
-    if (!read) {
-        return HwInfoResult::LinkFailed;
-    }
-    const std::string& data = *read;
+std::string HwInfoFileText(const std::string& firmwareId, const std::string& data,
+                           const ParameterSet& set) {
+    return hwInfoDocument(firmwareId, data, set).toText();
+}
 
-    if (SelectIniFile(ctx, ctx.app.hwInfoFilePath, kHwInfoFileName, "HardwareInitialFile") <= 0) {
-        ctx.op.showStatus(std::string(ctx.text(kNoFileSelectedText)) + "\n\n");
-        return HwInfoResult::NoFileSelected;
-    }
-    ctx.op.readShownParameters(ctx.parameterSet);
-
-    const IniDocument doc = hwInfoDocument(ctx.link.FirmwareId, data, ctx.parameterSet);
-    const std::string& path = ctx.app.hwInfoFilePath;
-    const int written = doc.writeToFile(path);
+HwInfoResult WriteHwInfoFile(Context& ctx, const std::string& path, const std::string& firmwareId,
+                             const std::string& data, const ParameterSet& set) {
+    const int written = hwInfoDocument(firmwareId, data, set).writeToFile(path);
     if (written != 0) {
         ctx.op.showStatus(WriteFailureText(ctx.app.language, path, written) + "\n\n");
         return HwInfoResult::WriteFailed;
     }
     ctx.op.showStatus(std::string(ctx.text(kFileSavedText)) + "\n" + path + "\n\n");
     return HwInfoResult::Saved;
+}
+
+std::optional<std::string> ReadHwInfoFileText(Context& ctx, Link& link) {
+    const std::optional<HardwareInfo> info = ReadHardwareInfo(ctx, link);
+    if (!info) {
+        return std::nullopt;
+    }
+    ParameterSet shown = info->parameters;
+    ctx.op.readShownParameters(shown);
+    return HwInfoFileText(ctx.link.FirmwareId, info->data, shown);
 }
 
 }  // namespace qv

@@ -26,13 +26,31 @@ std::string HwInfoDataText(const std::uint8_t* data, std::size_t count);
 
 enum class HwInfoResult { Saved, LinkFailed, NoFileSelected, WriteFailed };
 
-// Reads the sensor's RAM parameters onto the page and its hardware block, lets the operator
-// choose the file and writes it. Every outcome is reported in the status box: a failed
-// exchange by the exchange itself, a cancelled dialog, the saved file, or a write that failed.
-HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link);
+// What the file is made of, as the sensor gave it: its RAM parameters and its hardware block
+// as HwInfoDataText.
+struct HardwareInfo {
+    ParameterSet parameters;
+    std::string data;
+};
 
-// What GenerateHWInfoFile would write, read from the sensor the same way, without a dialog and
-// without a file: for the support bundle. Nothing when an exchange failed (and was reported).
+// Reads the sensor's RAM parameters (whatever memory the operator works on: the file carries
+// what the sensor runs with), shows them, then reads the hardware block. nullopt when an
+// exchange failed, which has been reported.
+[[nodiscard]] std::optional<HardwareInfo> ReadHardwareInfo(Context& ctx, Link& link);
+
+// The file's text for the sensor's firmware identity `firmwareId`, its block `data` and the
+// parameters `set`.
+[[nodiscard]] std::string HwInfoFileText(const std::string& firmwareId, const std::string& data,
+                                         const ParameterSet& set);
+
+// Writes that file to `path`, replacing it whole, and reports in the status box the saved file
+// or the write that failed: Saved or WriteFailed.
+[[nodiscard]] HwInfoResult WriteHwInfoFile(Context& ctx, const std::string& path,
+                                           const std::string& firmwareId, const std::string& data,
+                                           const ParameterSet& set);
+
+// What the file would hold, read from the sensor the same way, with the parameters the operator
+// sees: for the support bundle. Nothing when an exchange failed (and was reported).
 [[nodiscard]] std::optional<std::string> ReadHwInfoFileText(Context& ctx, Link& link);
 
 }  // namespace qv

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Number.h"
+#include "ini/Number.h"
 
 namespace qv {
 

@@ -12,7 +12,7 @@ ConnectOutcome ChangeBaudrate(Context& ctx, const LinkSettings& chosen, MemoryTa
     next.baudIndex = chosen.baudIndex;
     ctx.op.showStatus(ctx.text(kChangeBaudrateStartText));
     if (!DataExchange(ctx, UseLink(ctx, next), FillTxBuf(SetBaudrate, next.baudIndex))) {
-        return {ConnectResult::NoAnswer, {}, {}};
+        return {ConnectResult::NoAnswer, {}, {}, {}};
     }
     ctx.op.showStatus(ctx.text(kChangeBaudrateSuccessText));
     (void)InitRS232(ctx, next);

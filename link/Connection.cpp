@@ -36,7 +36,7 @@ ConnectOutcome TryToConnect(Context& ctx, const LinkSettings& chosen, MemoryTarg
         opened = InitRS232(ctx, s);
     }
     if (!opened.opened()) {
-        return {ConnectResult::LinkNotOpened, couldNotConnect(ctx), opened};
+        return {ConnectResult::LinkNotOpened, couldNotConnect(ctx), opened, {}};
     }
     ConnectOutcome outcome = CheckComLine(ctx, UseLink(ctx, s), readFrom);
     outcome.open = opened;
@@ -46,20 +46,21 @@ ConnectOutcome TryToConnect(Context& ctx, const LinkSettings& chosen, MemoryTarg
 ConnectOutcome CheckComLine(Context& ctx, Link& link, MemoryTarget readFrom) {
     const std::optional<std::string> firmware = ReadFirmwareIdentity(ctx, link);
     if (!firmware) {
-        return {ConnectResult::NoAnswer, couldNotConnect(ctx), {}};
+        return {ConnectResult::NoAnswer, couldNotConnect(ctx), {}, {}};
     }
     ctx.link.FirmwareId = *firmware;
     const FirmwareIdentity id = SplitFirmwareId(ctx.link.FirmwareId);
     if (id.version() != kPanelVersion) {
         return {ConnectResult::FirmwareRefused,
                 ctx.text(kFirmwareMismatchText) + id.version() + "\n\n" + couldNotConnect(ctx),
+                {},
                 {}};
     }
     ctx.op.showStatus(id.shown());
 
     const std::optional<NameAndSerial> who = ReadNameAndSerial(ctx, link);
     if (!who) {
-        return {ConnectResult::NoAnswer, couldNotConnect(ctx), {}};
+        return {ConnectResult::NoAnswer, couldNotConnect(ctx), {}, {}};
     }
     ctx.link.SensorName = who->sensorName;
     ctx.link.SerialNumber = who->serialNumber;
@@ -72,14 +73,14 @@ ConnectOutcome CheckComLine(Context& ctx, Link& link, MemoryTarget readFrom) {
     ctx.op.showStatus("\n\n");
 
     SetLinkOk(ctx);
-    if (GetPara(ctx, link, readFrom)) {
+    if (std::optional<ParameterSet> read = GetPara(ctx, link, readFrom)) {
         ctx.op.linkEstablished();
-        return {ConnectResult::Connected, {}, {}};
+        return {ConnectResult::Connected, {}, {}, read};
     }
     // The sensor answered the handshake but not the parameter read, which has reported. Leave
     // the operator a way on: connect again, or go offline.
     ctx.op.offerReconnect();
-    return {ConnectResult::ParametersNotRead, {}, {}};
+    return {ConnectResult::ParametersNotRead, {}, {}, {}};
 }
 
 void Disconnect(Context& ctx) {

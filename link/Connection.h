@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/BilingualText.h"
@@ -46,6 +47,8 @@ struct ConnectOutcome {
     std::string report;
     // How opening the link went; with LinkNotOpened, why it failed.
     LinkOpenOutcome open;
+    // With Connected: the parameters read (and shown).
+    std::optional<ParameterSet> parameters;
 };
 
 // One connection attempt: closes what is open, opens the link `chosen` names (its tcpPort read

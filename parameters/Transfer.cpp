@@ -74,14 +74,13 @@ std::optional<std::uint16_t> WriteParameterSet(Context& ctx, Link& link, const P
     return reset;
 }
 
-bool GetPara(Context& ctx, Link& link, MemoryTarget from) {
+std::optional<ParameterSet> GetPara(Context& ctx, Link& link, MemoryTarget from) {
     const std::optional<ParameterRead> read = ReadParameterSet(ctx, link, from);
     if (!read) {
-        return false;
+        return std::nullopt;
     }
-    ctx.parameterSet = read->set;
-    ctx.op.showParameters(ctx.parameterSet);
-    return true;
+    ctx.op.showParameters(read->set);
+    return read->set;
 }
 
 std::optional<ParameterRead> ReadParameterSet(Context& ctx, Link& link, MemoryTarget from) {

@@ -43,9 +43,9 @@ struct ParameterRead {
 [[nodiscard]] std::optional<ParameterRead> ReadParameterSet(Context& ctx, Link& link,
                                                             MemoryTarget from);
 
-// Sensor -> operator: ReadParameterSet, then the set becomes ctx.parameterSet and is shown.
-// False when an exchange failed (LinkOk is 0 then).
-[[nodiscard]] bool GetPara(Context& ctx, Link& link, MemoryTarget from);
+// Sensor -> operator: ReadParameterSet, then the set is shown and returned. nullopt when an
+// exchange failed (LinkOk is 0 then).
+[[nodiscard]] std::optional<ParameterSet> GetPara(Context& ctx, Link& link, MemoryTarget from);
 
 // `set` -> sensor RAM, then the EEPROM store when `to` is the EEPROM (the window's SendPara
 // reads the page into the set first). Failures and the sensor's plausibility resets have been

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "files/HwInfoFile.h"
 #include "link/BaudRateChange.h"
 #include "link/Connection.h"
 #include "link/OpenLink.h"
@@ -13,6 +12,7 @@
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"
 #include "ui/Help.h"
+#include "ui/HwInfoFileDialog.h"
 #include "ui/Language.h"
 #include "ui/OperationScope.h"
 #include "ui/SettingsControls.h"

@@ -62,8 +62,10 @@ void PanelOperator::showOffline() {
     ShowCompare(*ctx_);
 }
 
-void PanelOperator::showParameters(ParameterSet& set) {
-    ShowParameterSet(*ctx_, set);
+void PanelOperator::showParameters(const ParameterSet& set) {
+    // The page's record of what it was last given; showing it may change its control mode.
+    ctx_->parameterSet = set;
+    ShowParameterSet(*ctx_);
 }
 
 void PanelOperator::readShownParameters(ParameterSet& set) {

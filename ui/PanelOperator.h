@@ -22,7 +22,7 @@ class PanelOperator : public Operator {
     void linkEstablished() override;
     void offerReconnect() override;
     void showOffline() override;
-    void showParameters(ParameterSet& set) override;
+    void showParameters(const ParameterSet& set) override;
     void readShownParameters(ParameterSet& set) override;
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& question) override;

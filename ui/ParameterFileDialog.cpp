@@ -4,6 +4,7 @@
 
 #include "files/FileCommon.h"
 #include "files/ParameterFile.h"
+#include "ui/FileDialog.h"
 
 namespace qv {
 
@@ -63,10 +64,8 @@ void ReadParaFromFile(Context& ctx) {
         message(ctx, ctx.text(kNoFileSelectedText));
         return;
     }
-    if (const std::optional<ParameterSet> set = takeChosenFile(ctx)) {
-        ctx.parameterSet = *set;
-    }
-    ctx.op.showParameters(ctx.parameterSet);
+    // Whatever happens after the dialog, the page shows its set again.
+    ctx.op.showParameters(takeChosenFile(ctx).value_or(ctx.parameterSet));
 }
 
 std::optional<ParameterSet> ChooseParameterFileSet(Context& ctx) {

@@ -149,7 +149,8 @@ int runChild(int argc, char** argv, long exchanges) {
     }
     long rssCheckpoint = -1;
     for (long i = 1; i <= exchanges; ++i) {
-        const bool read = qv::GetPara(ctx, qv::UseLink(ctx, ctx.linkSettings), ctx.memoryTarget);
+        const bool read =
+            qv::GetPara(ctx, qv::UseLink(ctx, ctx.linkSettings), ctx.memoryTarget).has_value();
         if (!read || ctx.link.LinkOk != 1) {
             std::printf("error=exchange %ld failed\n", i);
             return 1;

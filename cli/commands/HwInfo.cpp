@@ -1,4 +1,5 @@
 #include "cli/commands/Families.h"
+#include "files/FileCommon.h"
 #include "files/HwInfoFile.h"
 #include "link/OpenLink.h"
 
@@ -11,17 +12,19 @@ ExitCode RunHwInfo(Session& session) {
         return ExitCodeOf(r);
     }
     Context& ctx = session.ctx();
-    session.op().chooseFile(file);
-    switch (GenerateHWInfoFile(ctx, CurrentLink(ctx))) {
-        case HwInfoResult::Saved:
-            session.output().line(session.text(kFileSavedText));
-            session.output().line(ctx.app.hwInfoFilePath);
-            return kExitDone;
-        case HwInfoResult::LinkFailed:
-            return kExitLinkFailure;
-        default:
-            return kExitFileFailure;
+    const std::optional<HardwareInfo> info = ReadHardwareInfo(ctx, CurrentLink(ctx));
+    if (!info) {
+        return kExitLinkFailure;
     }
+    // The file named on the command line is the dialog's choice; the parameters are those read.
+    ctx.app.hwInfoFilePath = file;
+    if (WriteHwInfoFile(ctx, file, ctx.link.FirmwareId, info->data, info->parameters) !=
+        HwInfoResult::Saved) {
+        return kExitFileFailure;
+    }
+    session.output().line(session.text(kFileSavedText));
+    session.output().line(file);
+    return kExitDone;
 }
 
 }  // namespace qv::cli

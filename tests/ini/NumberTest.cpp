@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/Number.h"
+#include "ini/Number.h"
 
 // The bounded number parser that the INI reader, the tool's options and the simulator's share.
 namespace qv {

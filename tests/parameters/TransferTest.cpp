@@ -25,7 +25,13 @@ class TransferTest : public test::QueuedReplyTest {
     std::optional<std::uint16_t> write(const ParameterSet& set, MemoryTarget to) {
         return WriteParameterSet(ctx, UseLink(ctx, ctx.linkSettings), set, to);
     }
-    bool get(MemoryTarget from) { return GetPara(ctx, UseLink(ctx, ctx.linkSettings), from); }
+    bool get(MemoryTarget from) {
+        const std::optional<ParameterSet> read = GetPara(ctx, UseLink(ctx, ctx.linkSettings), from);
+        if (read) {
+            ctx.parameterSet = *read;
+        }
+        return read.has_value();
+    }
 };
 
 TEST_F(TransferTest, WorkedExampleGoesOutAsItsSixteenBytes) {

@@ -16,7 +16,7 @@ void RecordingOperator::linkEstablished() {
     linkActionsUsable_ = true;
 }
 
-void RecordingOperator::showParameters(ParameterSet& set) {
+void RecordingOperator::showParameters(const ParameterSet& set) {
     shown_ = set;
     edited_.reset();
     ++shownCount_;

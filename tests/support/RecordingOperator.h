@@ -67,7 +67,7 @@ class RecordingOperator : public Operator {
     void linkEstablished() override;
     void offerReconnect() override { ++reconnectOffers_; }
     void showOffline() override { ++offline_; }
-    void showParameters(ParameterSet& set) override;
+    void showParameters(const ParameterSet& set) override;
     void readShownParameters(ParameterSet& set) override;
     void message(const std::string& title, const std::string& text) override {
         messages_.push_back({title, text});

@@ -129,6 +129,25 @@ TEST_F(BaudRateChange, UnansweredOrderKeepsTheOldRate) {
     EXPECT_FALSE(dimmed(CONNP_BUTTON_TRY_TO_CONNECT));
 }
 
+// The reminder to store the rate belongs to a sensor that answered at it: a reconnection that
+// fails after the order was taken ends with its own report and no reminder.
+TEST_F(BaudRateChange, NoReminderWhenTheSensorIsNotTakenBackAtTheNewRate) {
+    sensor.onRequest = [&](const Bytes& request) {
+        if (request[kHeaderOrderOffset] == SetBaudrate) {
+            sensor.firmwareData = FakeSensor::toBytes("QUORVANE V2.0.0");
+        }
+    };
+    click(CONNP_BUTTON_CHANGE_BAUDRATE);
+    EXPECT_EQ(newRequests(),
+              (std::vector<std::string>{"55 BE 07 00 00 00 AA 92", kReadFirmwareIdRequest}));
+    const std::string status = panel.statusBox();
+    EXPECT_EQ(status.rfind("Try to change baudrate!\nSuccess!\nTry to connect!\n", 0), 0u)
+        << status;
+    EXPECT_EQ(status.find("Confirm new baudrate"), std::string::npos) << status;
+    // The refused firmware is the question whether to close or to work offline.
+    EXPECT_EQ(popups(ScriptedPopups::Kind::TwoButton).size(), 1u);
+}
+
 // Every callback the panel file names is bound, and every bound name is in the panel file, so
 // a misspelt name cannot fail in silence.
 TEST_F(PanelTest, EveryCallbackOfThePanelFileIsBoundAndNoOther) {

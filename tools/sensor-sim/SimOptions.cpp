@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "core/Number.h"
+#include "ini/Number.h"
 
 namespace qvsim {
 

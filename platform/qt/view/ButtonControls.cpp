@@ -4,7 +4,6 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 
-#include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
 
 namespace qv {
@@ -31,12 +30,12 @@ void showToggleState(QPushButton* button, bool on) {
 }  // namespace
 
 void createCommandButton(const ControlSite& site, const ControlState& c, ControlWidgets& cw) {
-    QtPanelView& view = site.view;
+    ViewInput& view = site.view;
     const int panel = site.panel;
     const int control = site.control;
     auto* b = new QPushButton(site.host);
     b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, &view,
+    QObject::connect(b, &QPushButton::clicked, site.context,
                      [&view, panel, control] { view.commitButton(panel, control); });
     if (!c.shortcutKey.empty()) {
         QKeySequence key(qs(c.shortcutKey));
@@ -45,7 +44,7 @@ void createCommandButton(const ControlSite& site, const ControlState& c, Control
         cw.shortcut->setContext(Qt::WindowShortcut);
         QPointer<QPushButton> guard(b);
         const bool anywhere = c.shortcutAnywhere;
-        QObject::connect(cw.shortcut, &QShortcut::activated, &view,
+        QObject::connect(cw.shortcut, &QShortcut::activated, site.context,
                          [&view, panel, control, guard, anywhere] {
                              if (guard && guard->isEnabled() &&
                                  (anywhere || guard->isVisibleTo(guard->window()))) {
@@ -58,13 +57,13 @@ void createCommandButton(const ControlSite& site, const ControlState& c, Control
 }
 
 void createToggleButton(const ControlSite& site, const ControlState&, ControlWidgets& cw) {
-    QtPanelView& view = site.view;
+    ViewInput& view = site.view;
     const int panel = site.panel;
     const int control = site.control;
     auto* b = new QPushButton(site.host);
     b->setCheckable(true);
     b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, &view, [&view, panel, control](bool checked) {
+    QObject::connect(b, &QPushButton::clicked, site.context, [&view, panel, control](bool checked) {
         view.commitValue(panel, control, checked ? 1 : 0);
     });
     cw.button = b;

@@ -4,20 +4,19 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
 
 namespace qv {
 
 void createNumeric(const ControlSite& site, const ControlState& c, ControlWidgets& cw) {
-    QtPanelView& view = site.view;
+    ViewInput& view = site.view;
     const int panel = site.panel;
     const int control = site.control;
     auto* spin = new QSpinBox;
     // Typed digits count once the entry is finished; arrows and the wheel count at once.
     spin->setKeyboardTracking(false);
     spin->setAlignment(Qt::AlignRight);
-    QObject::connect(spin, &QSpinBox::valueChanged, &view,
+    QObject::connect(spin, &QSpinBox::valueChanged, site.context,
                      [&view, panel, control](int v) { view.commitValue(panel, control, v); });
     cw.spin = spin;
     if (!c.knob) {
@@ -38,7 +37,7 @@ void createNumeric(const ControlSite& site, const ControlState& c, ControlWidget
         QSignalBlocker block(spin);
         spin->setValue(v);
     });
-    QObject::connect(dial, &QDial::valueChanged, &view,
+    QObject::connect(dial, &QDial::valueChanged, site.context,
                      [&view, panel, control](int v) { view.commitValue(panel, control, v); });
     layout->addWidget(dial, 1);
     layout->addWidget(spin);

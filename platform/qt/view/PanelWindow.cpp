@@ -28,7 +28,7 @@ void PanelSurface::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
 }
 
-PanelWindow::PanelWindow(QtPanelView& view, int panel) : PanelSurface(view, panel) {
+PanelWindow::PanelWindow(ViewInput& view, int panel) : PanelSurface(view, panel) {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 

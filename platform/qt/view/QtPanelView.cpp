@@ -287,7 +287,7 @@ void QtPanelView::createControl(int panel, int control, QWidget* host) {
     auto cw = std::make_unique<ControlWidgets>();
     cw->kind = c->kind;
     cw->host = host;
-    const ControlSite site{*this, model_, panel, control, host};
+    const ControlSite site{*this, this, model_, panel, control, host};
 
     switch (c->kind) {
         case ControlKind::CommandButton:

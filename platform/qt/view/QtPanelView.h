@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "platform/PanelModel.h"
+#include "platform/qt/view/ViewInput.h"
 
 class QWidget;
 
@@ -26,7 +27,7 @@ struct ControlWidgets;
 // Each displayed top-level panel is a window; its controls sit at the rectangles the panel
 // file gives, a tab control's pages hold the controls of the page panels. A control's rect is
 // its body; its label sits just above it.
-class QtPanelView : public QObject, public PanelObserver {
+class QtPanelView : public QObject, public PanelObserver, public ViewInput {
   public:
     explicit QtPanelView(PanelModel& model);
     ~QtPanelView() override;
@@ -46,22 +47,19 @@ class QtPanelView : public QObject, public PanelObserver {
     // The label shown above a control, or nullptr when it has none.
     QWidget* labelWidget(int panel, int control) const;
 
-    // Called by the windows and widgets; not for other users.
-    void windowGeometryChanged(int panel);
-    // The window's size changed: its tab controls end inside it.
-    void windowResized(int panel);
-    void windowZoomChanged(int panel);
-    void windowCloseRequested(int panel);
+    // The windows' and widgets' calls (ViewInput); not for other users.
+    void windowGeometryChanged(int panel) override;
+    void windowResized(int panel) override;
+    void windowZoomChanged(int panel) override;
+    void windowCloseRequested(int panel) override;
     void rightClick(int panel, int control, bool doubleClick);
-    void panelRightDoubleClick(int panel);
-    // The operator's input on a control; the control shows the model again afterwards.
-    void commitValue(int panel, int control, std::int64_t value);
-    void commitText(int panel, int control, const std::string& text);
-    void commitTab(int panel, int control, int index);
-    void commitButton(int panel, int control);
-    // A table's cell (row -1: a column) taken, and the cell the operator moved to.
-    void commitCell(int panel, int control, int row, int column);
-    void selectCell(int panel, int control, int row, int column);
+    void panelRightDoubleClick(int panel) override;
+    void commitValue(int panel, int control, std::int64_t value) override;
+    void commitText(int panel, int control, const std::string& text) override;
+    void commitTab(int panel, int control, int index) override;
+    void commitButton(int panel, int control) override;
+    void commitCell(int panel, int control, int row, int column) override;
+    void selectCell(int panel, int control, int row, int column) override;
 
   private:
     using Key = std::pair<int, int>;

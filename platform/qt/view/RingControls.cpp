@@ -1,19 +1,18 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
 
 namespace qv {
 
 void createRing(const ControlSite& site, const ControlState&, ControlWidgets& cw) {
-    QtPanelView& view = site.view;
+    ViewInput& view = site.view;
     const PanelModel& model = site.model;
     const int panel = site.panel;
     const int control = site.control;
     auto* combo = new QComboBox(site.host);
     QObject::connect(
-        combo, &QComboBox::activated, &view, [&view, &model, panel, control](int index) {
+        combo, &QComboBox::activated, site.context, [&view, &model, panel, control](int index) {
             // The items as they are now: the program may have changed them since creation.
             const ControlState* now = model.control(panel, control);
             if (now != nullptr && index >= 0 && index < static_cast<int>(now->items.size())) {

@@ -3,7 +3,6 @@
 #include <QSignalBlocker>
 #include <vector>
 
-#include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
 
 namespace qv {
@@ -31,14 +30,15 @@ void setComboList(QComboBox* combo, const std::vector<std::string>& items) {
 }  // namespace
 
 void createString(const ControlSite& site, const ControlState& c, ControlWidgets& cw) {
-    QtPanelView& view = site.view;
+    ViewInput& view = site.view;
     const int panel = site.panel;
     const int control = site.control;
     if (!c.combo) {
         auto* line = new QLineEdit(site.host);
-        QObject::connect(line, &QLineEdit::editingFinished, &view, [&view, panel, control, line] {
-            view.commitText(panel, control, line->text().toStdString());
-        });
+        QObject::connect(line, &QLineEdit::editingFinished, site.context,
+                         [&view, panel, control, line] {
+                             view.commitText(panel, control, line->text().toStdString());
+                         });
         cw.line = line;
         cw.body = line;
         return;
@@ -49,12 +49,14 @@ void createString(const ControlSite& site, const ControlState& c, ControlWidgets
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(10);
     QLineEdit* line = combo->lineEdit();
-    QObject::connect(combo, &QComboBox::activated, &view, [&view, panel, control, combo](int i) {
-        view.commitText(panel, control, combo->itemText(i).toStdString());
-    });
-    QObject::connect(line, &QLineEdit::editingFinished, &view, [&view, panel, control, line] {
-        view.commitText(panel, control, line->text().toStdString());
-    });
+    QObject::connect(combo, &QComboBox::activated, site.context,
+                     [&view, panel, control, combo](int i) {
+                         view.commitText(panel, control, combo->itemText(i).toStdString());
+                     });
+    QObject::connect(line, &QLineEdit::editingFinished, site.context,
+                     [&view, panel, control, line] {
+                         view.commitText(panel, control, line->text().toStdString());
+                     });
     cw.comboString = true;
     cw.combo = combo;
     cw.line = line;

@@ -4,7 +4,6 @@
 #include <QTabWidget>
 #include <algorithm>
 
-#include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
 
 namespace qv {
@@ -74,7 +73,7 @@ QScrollArea* scrollingPage(QWidget* page, QSize nominal) {
 
 void createTab(const ControlSite& site, const ControlState& c, ControlWidgets& cw,
                std::map<int, QPointer<QWidget>>& pages) {
-    QtPanelView& view = site.view;
+    ViewInput& view = site.view;
     const int panel = site.panel;
     const int control = site.control;
     auto* tabs = new QTabWidget(site.host);
@@ -87,11 +86,12 @@ void createTab(const ControlSite& site, const ControlState& c, ControlWidgets& c
         pages[page.panel] = pw;
     }
     ControlWidgets* raw = &cw;
-    QObject::connect(tabs, &QTabWidget::currentChanged, &view, [&view, panel, control, raw](int i) {
-        if (!raw->syncing) {
-            view.commitTab(panel, control, i);
-        }
-    });
+    QObject::connect(tabs, &QTabWidget::currentChanged, site.context,
+                     [&view, panel, control, raw](int i) {
+                         if (!raw->syncing) {
+                             view.commitTab(panel, control, i);
+                         }
+                     });
     cw.tabs = tabs;
     cw.body = tabs;
 }

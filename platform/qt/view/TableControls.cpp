@@ -3,7 +3,6 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
-#include "platform/qt/view/QtPanelView.h"
 #include "platform/qt/view/ViewParts.h"
 
 namespace qv {
@@ -19,7 +18,7 @@ const QColor kMarkedBackgroundDark(0x6B, 0x4A, 0x00);
 // Enter or Return on a cell takes it; Tab leaves the table instead of walking its cells.
 class CellTable : public QTableWidget {
   public:
-    CellTable(QtPanelView& view, int panel, int control, QWidget* parent)
+    CellTable(ViewInput& view, int panel, int control, QWidget* parent)
         : QTableWidget(parent), view_(view), panel_(panel), control_(control) {}
 
   protected:
@@ -33,7 +32,7 @@ class CellTable : public QTableWidget {
     }
 
   private:
-    QtPanelView& view_;
+    ViewInput& view_;
     int panel_;
     int control_;
 };
@@ -52,7 +51,7 @@ QTableWidgetItem* itemAt(QTableWidget* t, int row, int column) {
 }  // namespace
 
 void createTable(const ControlSite& site, const ControlState& c, ControlWidgets& cw) {
-    QtPanelView& view = site.view;
+    ViewInput& view = site.view;
     const int panel = site.panel;
     const int control = site.control;
     auto* t = new CellTable(view, panel, control, site.host);
@@ -79,14 +78,14 @@ void createTable(const ControlSite& site, const ControlState& c, ControlWidgets&
     t->verticalHeader()->setMinimumSectionSize(t->fontMetrics().height() + 2);
     t->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     t->verticalHeader()->setHighlightSections(false);
-    QObject::connect(t, &QTableWidget::cellDoubleClicked, &view,
+    QObject::connect(t, &QTableWidget::cellDoubleClicked, site.context,
                      [&view, panel, control](int row, int column) {
                          view.commitCell(panel, control, row, column);
                      });
     QObject::connect(
-        t->horizontalHeader(), &QHeaderView::sectionDoubleClicked, &view,
+        t->horizontalHeader(), &QHeaderView::sectionDoubleClicked, site.context,
         [&view, panel, control](int column) { view.commitCell(panel, control, -1, column); });
-    QObject::connect(t, &QTableWidget::currentCellChanged, &view,
+    QObject::connect(t, &QTableWidget::currentCellChanged, site.context,
                      [&view, panel, control](int row, int column, int, int) {
                          view.selectCell(panel, control, row, column);
                      });

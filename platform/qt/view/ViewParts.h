@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/PanelModel.h"
+#include "platform/qt/view/ViewInput.h"
 
 class QComboBox;
 class QDial;
@@ -25,8 +26,6 @@ class QTabWidget;
 class QTableWidget;
 
 namespace qv {
-
-class QtPanelView;
 
 inline QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -68,7 +67,8 @@ struct ControlWidgets {
 // read-only here: input reaches it only through the view's commit calls, which show the model
 // again afterwards.
 struct ControlSite {
-    QtPanelView& view;
+    ViewInput& view;
+    QObject* context;  // the view as the widgets' signals see it: gone, they reach nothing
     const PanelModel& model;
     int panel;
     int control;
@@ -118,14 +118,14 @@ void showTable(const ControlState& c, ControlWidgets& cw);
 // and no click on it reaches the widgets behind.
 class PanelSurface : public QWidget {
   public:
-    PanelSurface(QtPanelView& view, int panel) : view_(view), panel_(panel) {}
+    PanelSurface(ViewInput& view, int panel) : view_(view), panel_(panel) {}
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
-    QtPanelView& view_;
+    ViewInput& view_;
     int panel_;
 };
 
@@ -133,7 +133,7 @@ class PanelSurface : public QWidget {
 // window goes away (it quits through the event loop).
 class PanelWindow : public PanelSurface {
   public:
-    PanelWindow(QtPanelView& view, int panel);
+    PanelWindow(ViewInput& view, int panel);
     // Set while the view puts the model's geometry into the window, so that the window's own
     // resize and move events do not go back into the model.
     bool syncing = false;

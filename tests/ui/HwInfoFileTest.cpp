@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "files/HwInfoFile.h"
 #include "link/OpenLink.h"
 #include "protocol/Frame.h"
 #include "support/FakeSensor.h"
@@ -15,6 +14,7 @@
 #include "support/QueuedReplyTest.h"
 #include "support/SaveFailureCases.h"
 #include "support/TempDir.h"
+#include "ui/HwInfoFileDialog.h"
 
 namespace qv {
 namespace {
@@ -115,7 +115,6 @@ TEST_F(HwInfoFileTest, WritesTheSensorsRamAndBlockWithEepromSelected) {
     EXPECT_EQ(ctx.app.hwInfoFilePath, chosen);
     ASSERT_TRUE(op.shownParameters().has_value());
     EXPECT_EQ(op.shownParameters()->onTime, 500);
-    EXPECT_EQ(ctx.parameterSet.onTime, 500);
     EXPECT_EQ(ctx.link.LinkOk, 1);
 
     EXPECT_TRUE(op.messages().empty());
@@ -162,7 +161,7 @@ TEST_F(HwInfoFileTest, CancelledDialogWritesNothingAndKeepsTheLink) {
     EXPECT_EQ(sys.statusBox(), "No file was selected! \nProcess will not be done!\n\n");
     EXPECT_EQ(dir.entryCount(), 0u);
     EXPECT_EQ(ctx.link.LinkOk, 1);
-    EXPECT_EQ(ctx.parameterSet.onTime, 500);  // the RAM read has already updated set and page
+    // The RAM read has already been shown on the page.
     ASSERT_TRUE(op.shownParameters().has_value());
     EXPECT_EQ(op.shownParameters()->onTime, 500);
 }
