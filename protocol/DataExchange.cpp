@@ -21,15 +21,16 @@ constexpr double kShortestWaitSeconds = 0.001;
 enum class Wait { Arrived, TimedOut, PortGone };
 
 // Lets the event loop run until `needed` bytes wait on the link or the wait has lasted
-// `seconds`. Each pass handles pending events, samples the link and then tests the time first: a
-// pass that finds the time up and enough bytes has not timed out. A pass that is not done blocks
-// in the event loop until the next event or the deadline. A device that was open during this
-// wait and is no more ends it at once: nothing more can come.
+// `seconds`. Each pass samples the link and then tests the time first: a pass that finds the time
+// up and enough bytes has not timed out. A pass that is not done blocks in the event loop, which
+// handles what is pending first, until the next event or the deadline. What has already arrived
+// is thus taken without a pass of the event loop of its own: on a quick link such a pass (a poll
+// of every source) costs more than the answer's bytes. A device that was open during this wait
+// and is no more ends it at once: nothing more can come.
 Wait WaitForResponseBytes(Context& ctx, Link& link, int needed, double seconds) {
     const double start = ctx.clock.timer();
     bool seenOpen = false;
     for (;;) {
-        ctx.events.processSystemEvents();
         const int waiting = link.bytesWaiting();
         if (waiting == Link::kNotOpen && seenOpen) {
             return Wait::PortGone;

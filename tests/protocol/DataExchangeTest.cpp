@@ -405,10 +405,10 @@ TEST_F(TcpExchangeTest, WaitBlocksInsteadOfPolling) {
 
     EXPECT_EQ(exchangeReadRam(), -1);
 
-    // One wait up to the deadline and at most a couple of short ones around it; every pass
-    // handled events first.
+    // One wait up to the deadline and at most a couple of short ones around it, each handling
+    // what is pending before it blocks; no pass of its own besides.
     EXPECT_LE(sys.events.waitCount(), 3);
-    EXPECT_GE(sys.events.processCount(), sys.events.waitCount());
+    EXPECT_LE(sys.events.passCount(), 3);
     EXPECT_NEAR(sys.clock.now() - t0, 3.0, 0.01);
 }
 
