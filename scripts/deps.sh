@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-t
           xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           libx11-dev dpkg-dev file lintian libcli11-dev nlohmann-json3-dev libsimdjson-dev libssl-dev jq
           bash-completion python3-jsonschema libarchive-dev tshark clang-format clang-tidy git
-          python3-xlib weston qt6-wayland)
+          python3-xlib weston qt6-wayland python3-pyatspi at-spi2-core dbus-daemon)
 
 missing=()
 for p in "${packages[@]}"; do

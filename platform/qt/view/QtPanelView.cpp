@@ -1,16 +1,20 @@
 #include "platform/qt/view/QtPanelView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDial>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <deque>
 #include <vector>
 
+#include "platform/qt/view/Announcer.h"
 #include "platform/qt/view/ViewParts.h"
 
 // The view's core: which widgets belong to which control, the shared part of creating and
@@ -20,6 +24,9 @@
 namespace qv {
 
 namespace {
+
+// Announcements kept per window (see announceAppended).
+constexpr std::size_t kAnnouncersKept = 8;
 
 // Space between a control's label and its body.
 constexpr int kLabelGap = 2;
@@ -151,11 +158,40 @@ std::vector<QWidget*> focusParts(const ControlWidgets& cw) {
 }  // namespace
 
 QtPanelView::QtPanelView(PanelModel& model) : model_(model) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&Announcer::accessibleFor);
+        return true;
+    }();
+    (void)factoryInstalled;
     reportScreenSize(model_);
     model_.addObserver(this);
     // Panels the model had before the view came show now.
     for (int handle : model_.panelHandles()) {
         panelChanged(handle);
+    }
+}
+
+void QtPanelView::announceAppended(const ControlWidgets& cw, const std::string& before) {
+    const std::string& now = cw.shownText;
+    // Only what was added; a box that has the focus is read by the screen reader itself.
+    if (cw.textBox == nullptr || cw.textBox->hasFocus() || now.size() <= before.size() ||
+        now.compare(0, before.size(), before) != 0) {
+        return;
+    }
+    const QString added = qs(now.substr(before.size())).simplified();
+    QWidget* window = cw.textBox->window();
+    if (added.isEmpty() || window == nullptr) {
+        return;
+    }
+    std::deque<QPointer<Announcer>>& spoken = announcers_[window];
+    spoken.push_back(new Announcer(window, added));
+    // A reader asks for the text a moment after it was shown; older ones may go.
+    while (spoken.size() > kAnnouncersKept) {
+        if (spoken.front() != nullptr) {
+            spoken.front()->hide();
+            spoken.front()->deleteLater();
+        }
+        spoken.pop_front();
     }
 }
 
@@ -422,9 +458,12 @@ void QtPanelView::syncControl(int panel, int control) {
         case ControlKind::String:
             showString(*c, cw);
             break;
-        case ControlKind::TextBox:
+        case ControlKind::TextBox: {
+            const std::string before = cw.shownText;
             showTextBox(*c, cw);
+            announceAppended(cw, before);
             break;
+        }
         case ControlKind::TextMessage:
             showTextMessage(*c, cw);
             break;

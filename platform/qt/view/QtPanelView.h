@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ class QWidget;
 
 namespace qv {
 
+class Announcer;
 class PanelWindow;
 struct ControlWidgets;
 
@@ -68,6 +70,8 @@ class QtPanelView : public QObject, public PanelObserver, public ViewInput {
     void buildControls(int panel, QWidget* host);
     void createControl(int panel, int control, QWidget* host);
     void syncControl(int panel, int control);
+    // Speaks what was appended to a text box (its text was `before`) unless it has the focus.
+    void announceAppended(const ControlWidgets& cw, const std::string& before);
     void syncWindow(int panel);
     void removePanelWidgets(int panel);
     QWidget* hostOf(int panel) const;
@@ -81,6 +85,8 @@ class QtPanelView : public QObject, public PanelObserver, public ViewInput {
     std::map<int, QPointer<PanelWindow>> windows_;
     std::map<int, QPointer<QWidget>> pages_;  // page panel -> its page widget
     std::map<Key, std::unique_ptr<ControlWidgets>> controls_;
+    // The last texts spoken for each window (Announcer), oldest first.
+    std::map<QWidget*, std::deque<QPointer<Announcer>>> announcers_;
     // The widget that had the focus when its control was dimmed, until the control is usable again.
     QPointer<QWidget> focusBeforeDimming_;
 };

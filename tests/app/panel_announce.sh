@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# A screen reader hears the status: the real panel on a virtual X display, on its own session's
+# accessibility bus, connects to the simulated sensor at start, and each text that goes into the
+# status box comes on the bus as a notification becoming showing, which is what screen readers
+# on AT-SPI speak.
+#
+#   panel_announce.sh PANEL SIM
+set -euo pipefail
+
+if (($# != 2)); then
+    echo "usage: $0 PANEL SIM" >&2
+    exit 2
+fi
+if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    [[ ! -x /usr/libexec/at-spi-bus-launcher ]] || ! command -v dbus-run-session >/dev/null; then
+    echo "panel_announce: python3-pyatspi, at-spi2-core or dbus is missing; skipped"
+    exit 77
+fi
+# A session bus of its own, so that the accessibility bus is this run's.
+if [[ -z ${QV_ANNOUNCE_SESSION:-} ]]; then
+    export QV_ANNOUNCE_SESSION=1
+    exec dbus-run-session -- bash "$0" "$@"
+fi
+
+source "$(dirname "$0")/../support/e2e.sh"
+
+panel_bin=$1
+sim_bin=$2
+here=$(cd "$(dirname "$0")" && pwd)
+bin_dir=$(dirname "$panel_bin")
+export QT_QPA_PLATFORM=xcb
+export ASAN_OPTIONS=detect_leaks=0
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export NO_AT_BRIDGE=0
+liveness_limit=30
+show_on_failure=(panel.err listener.out)
+
+start_sensor "$sim_bin"
+dir=$work/program
+mkdir -p "$dir"
+for f in quorvane-panel QuorvaneV10.uir language_ger.lwl language_eng.lwl; do
+    ln "$bin_dir/$f" "$dir/$f" 2>/dev/null || cp "$bin_dir/$f" "$dir/$f"
+done
+write_panel_settings "$dir/PanelSettings.cfg" 1 "Announce test"
+
+# The texts the status box gets at start-up, as a screen reader is given them (white space
+# folded).
+/usr/bin/python3 "$here/announce_listener.py" "$liveness_limit" "$work/listening" \
+    "Try to connect!" "QUORVANE V1.0" "Sensor: QV-SIM" "Serial number: 4711" \
+    >"$work/listener.out" 2>&1 &
+listener_pid=$!
+track "$listener_pid"
+for ((i = 0; i < liveness_limit * 10; i++)); do
+    [[ -e $work/listening ]] && break
+    kill -0 "$listener_pid" 2>/dev/null || fail "the listener ended before it listened"
+    sleep 0.1
+done
+[[ -e $work/listening ]] || fail "the listener did not start listening"
+
+"$dir/quorvane-panel" 2>"$work/panel.err" &
+panel_pid=$!
+track "$panel_pid"
+
+status=0
+wait "$listener_pid" || status=$?
+untrack "$listener_pid"
+((status == 0)) || fail "the status texts were not announced"
+
+kill "$panel_pid"
+wait "$panel_pid" 2>/dev/null || true
+untrack "$panel_pid"
+echo "panel_announce: passed"
