@@ -92,8 +92,10 @@ QMargins frameOf(const QWidget* w) {
 }
 
 // A window larger than the available area of its screen (a small screen, a large scale) opens
-// as large as that area and no larger, inside it; its pages scroll. Where it fits, its
-// rectangle stays exactly as asked.
+// as large as that area and no larger, inside it; its pages scroll. One that fits but would
+// reach past the area's edge where it was asked to open (the panel's place at a large scale, a
+// place kept from a larger screen) moves inside it. Otherwise its rectangle stays exactly as
+// asked.
 QRect fittedToScreen(const QRect& want, const QWidget* w) {
     const QScreen* screen = QGuiApplication::screenAt(want.center());
     if (screen == nullptr) {
@@ -102,12 +104,21 @@ QRect fittedToScreen(const QRect& want, const QWidget* w) {
     if (screen == nullptr) {
         return want;
     }
-    if (want.width() <= screen->availableGeometry().width() &&
-        want.height() <= screen->availableGeometry().height()) {
-        return want;
+    const QRect available = screen->availableGeometry();
+    if (want.width() <= available.width() && want.height() <= available.height()) {
+        QRect moved = want;
+        if (moved.right() > available.right()) {
+            moved.moveRight(available.right());
+        }
+        if (moved.bottom() > available.bottom()) {
+            moved.moveBottom(available.bottom());
+        }
+        moved.moveLeft(std::max(moved.left(), available.left()));
+        moved.moveTop(std::max(moved.top(), available.top()));
+        return moved;
     }
     // The window with its frame goes inside the area.
-    const QRect area = screen->availableGeometry().marginsRemoved(frameOf(w));
+    const QRect area = available.marginsRemoved(frameOf(w));
     QRect fitted(want.topLeft(), QSize(std::min(want.width(), area.width()),
                                        std::min(want.height(), area.height())));
     if (fitted.right() > area.right()) {
