@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """Listens on the accessibility bus for what the panel gives a screen reader to speak.
 
-   announce_listener.py SECONDS READY_FILE TEXT...
+   announce_listener.py SECONDS READY_FILE ROLE|NAME...
 
 Writes READY_FILE once it listens, then collects every object that becomes showing. Ends with
-0 as soon as each TEXT was the name of an object of the notification role that became showing
-in the application "quorvane-panel", in the given order; prints what it saw and ends with 1
-when SECONDS pass first.
+0 as soon as an object of each ROLE (as AT-SPI names roles: "notification", "alert") and NAME
+became showing in the application "quorvane-panel", in the given order; prints what it saw and
+ends with 1 when SECONDS pass first.
 """
 import sys
 
@@ -15,7 +15,7 @@ from gi.repository import GLib
 
 seconds = float(sys.argv[1])
 ready_file = sys.argv[2]
-expected = sys.argv[3:]
+expected = [tuple(item.split("|", 1)) for item in sys.argv[3:]]
 seen = []
 
 
@@ -42,11 +42,10 @@ def on_showing(event):
 
 
 def matched():
-    """How many of the expected texts came, in order, as notifications of the panel."""
+    """How many of the expected objects became showing in the panel, in order."""
     count = 0
     for app, role, name in seen:
-        if count < len(expected) and app == "quorvane-panel" and role == "notification" \
-                and name == expected[count]:
+        if count < len(expected) and app == "quorvane-panel" and (role, name) == expected[count]:
             count += 1
     return count
 
@@ -65,7 +64,7 @@ pyatspi.Registry.start()
 
 if matched() == len(expected):
     sys.exit(0)
-print("expected notifications, in order:", expected)
+print("expected, in order (role, name):", expected)
 print("objects that became showing (application, role, name):")
 for entry in seen:
     print("  ", entry)

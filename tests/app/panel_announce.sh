@@ -2,7 +2,7 @@
 # A screen reader hears the status: the real panel on a virtual X display, on its own session's
 # accessibility bus, connects to the simulated sensor at start, and each text that goes into the
 # status box comes on the bus as a notification becoming showing, which is what screen readers
-# on AT-SPI speak.
+# on AT-SPI speak; a pop-up comes as an alert.
 #
 #   panel_announce.sh PANEL SIM
 set -euo pipefail
@@ -41,32 +41,51 @@ mkdir -p "$dir"
 for f in quorvane-panel QuorvaneV10.uir language_ger.lwl language_eng.lwl; do
     ln "$bin_dir/$f" "$dir/$f" 2>/dev/null || cp "$bin_dir/$f" "$dir/$f"
 done
+# run_and_expect WHAT ROLE|NAME...: starts the panel, listens for the objects given, in order,
+# and ends the panel.
+run_and_expect() {
+    local what=$1
+    shift
+    rm -f "$work/listening"
+    /usr/bin/python3 "$here/announce_listener.py" "$liveness_limit" "$work/listening" "$@" \
+        >"$work/listener.out" 2>&1 &
+    listener_pid=$!
+    track "$listener_pid"
+    for ((i = 0; i < liveness_limit * 10; i++)); do
+        [[ -e $work/listening ]] && break
+        kill -0 "$listener_pid" 2>/dev/null || fail "the listener ended before it listened"
+        sleep 0.1
+    done
+    [[ -e $work/listening ]] || fail "the listener did not start listening"
+
+    "$dir/quorvane-panel" 2>"$work/panel.err" &
+    panel_pid=$!
+    track "$panel_pid"
+
+    status=0
+    wait "$listener_pid" || status=$?
+    untrack "$listener_pid"
+    ((status == 0)) || fail "$what"
+
+    kill "$panel_pid"
+    wait "$panel_pid" 2>/dev/null || true
+    untrack "$panel_pid"
+}
+
+# 1. The texts the status box gets at start-up, as a screen reader is given them (white space
+#    folded).
 write_panel_settings "$dir/PanelSettings.cfg" 1 "Announce test"
+run_and_expect "the status texts were not announced" \
+    "notification|Try to connect!" "notification|QUORVANE V1.0" \
+    "notification|Sensor: QV-SIM" "notification|Serial number: 4711"
 
-# The texts the status box gets at start-up, as a screen reader is given them (white space
-# folded).
-/usr/bin/python3 "$here/announce_listener.py" "$liveness_limit" "$work/listening" \
-    "Try to connect!" "QUORVANE V1.0" "Sensor: QV-SIM" "Serial number: 4711" \
-    >"$work/listener.out" 2>&1 &
-listener_pid=$!
-track "$listener_pid"
-for ((i = 0; i < liveness_limit * 10; i++)); do
-    [[ -e $work/listening ]] && break
-    kill -0 "$listener_pid" 2>/dev/null || fail "the listener ended before it listened"
-    sleep 0.1
-done
-[[ -e $work/listening ]] || fail "the listener did not start listening"
+# 2. A refused connection: its report and what to do next, then the question whether to close
+#    or to work offline, a pop-up of the alert role, which readers speak with its text.
+write_panel_settings "$dir/PanelSettings.cfg" 1 "Announce test"
+sed -i 's/^PORT NUMBER = .*/PORT NUMBER = "1"\r/' "$dir/PanelSettings.cfg"
+run_and_expect "the refused connection and its question were not announced" \
+    "notification|Try to connect!" \
+    "notification|127.0.0.1:1: connection refused. Check the port number, and that the sensor is on and listens there." \
+    "alert|Message!"
 
-"$dir/quorvane-panel" 2>"$work/panel.err" &
-panel_pid=$!
-track "$panel_pid"
-
-status=0
-wait "$listener_pid" || status=$?
-untrack "$listener_pid"
-((status == 0)) || fail "the status texts were not announced"
-
-kill "$panel_pid"
-wait "$panel_pid" 2>/dev/null || true
-untrack "$panel_pid"
 echo "panel_announce: passed"
