@@ -74,6 +74,10 @@ class Exchange {
         if (watched_) {
             ++ctx_.proto.exchangeNumber;
         }
+        // Bytes that came since the last answer (its late rest, say) may still wait in the event
+        // loop: one pass takes them into the link, so that they are dropped with the rest and not
+        // read as the start of this answer.
+        ctx_.events.processSystemEvents();
         // Cleared before the write, so no part of the answer can be counted away.
         const std::vector<std::uint8_t> stray = link_.dropQueued(watched_);
         if (!stray.empty()) {
