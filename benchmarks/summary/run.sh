@@ -38,11 +38,24 @@ row() {
         "$label" "$ts" "$tk" "$ps" "$pk" "$(echo "$ts / $ps" | bc -l)"
 }
 
+# The same with --json: the tool's run against the same Python loop.
+json_row() {
+    local label=$1 file=$2
+    local tool python
+    tool=$(measure "$cli" summary --json "$file")
+    python=$(measure python3 "$work/count.py" "$file")
+    read -r ts tk <<<"$tool"
+    read -r ps pk <<<"$python"
+    printf '%-12s --json  %6.2f s %8d kB | python %6.2f s %8d kB | ratio %.2f\n' \
+        "$label" "$ts" "$tk" "$ps" "$pk" "$(echo "$ts / $ps" | bc -l)"
+}
+
 for records in 100000 1000000; do
     python3 "$here/make_record.py" "$records" 50000 >"$work/r$records.jsonl"
     cat "$work/r$records.jsonl" >/dev/null  # into the page cache for both
     echo "$records records: $(du -m "$work/r$records.jsonl" | cut -f1) MB"
     row "$records" "$work/r$records.jsonl"
+    json_row "$records" "$work/r$records.jsonl"
 done
 
 if [ "$ten" = "--ten-million" ]; then
