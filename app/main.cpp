@@ -1,12 +1,18 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "app/QtProgram.h"
 #include "core/Version.h"
@@ -117,6 +123,36 @@ struct Arguments {
     return result;
 }
 
+// The end of a session (SIGTERM, SIGHUP) or Ctrl+C in the terminal ends the panel as closing its
+// window does, settings stored. The handler only writes a byte; the event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+void onEndSignal(int) {
+    const char byte = 1;
+    // Nothing to do when the pipe is full: a close is on its way already.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void closeOnEndSignals(qv::PanelContext& ctx, QObject* owner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
+        return;  // the signals then end the program as they always do
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [&ctx] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        ctx.ui.dispatchPanelEvent(ctx.panel.mainPanel, qv::EVENT_CLOSE);
+    });
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +182,7 @@ int main(int argc, char** argv) {
     if (qv::LoadMainPanel(ctx) < 0) {
         return -1;
     }
+    closeOnEndSignals(ctx, &app);
     qv::InitAll(ctx);
     // A close chosen during the first connection attempt is pending: the loop returns at once.
     ctx.events.runUserInterface();

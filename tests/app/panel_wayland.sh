@@ -62,7 +62,19 @@ kill -0 "$panel_pid" 2>/dev/null || fail "the panel did not keep running after t
 grep -q "xdg_toplevel.configure" "$work/panel.err" ||
     fail "the compositor configured no window of the panel"
 expect_handshake_only
-kill "$panel_pid"
-wait "$panel_pid" 2>/dev/null || true
+# The end of the session: the panel closes as its window's close does (headless Weston gives a
+# client no way to close another's window), stores its settings and ends with 0.
+rm -f "$dir/PanelSettings.cfg"
+kill -TERM "$panel_pid"
+status=0
+for ((i = 0; i < liveness_limit * 10; i++)); do
+    kill -0 "$panel_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$panel_pid" 2>/dev/null && fail "the panel did not end within ${liveness_limit} s of SIGTERM"
+wait "$panel_pid" || status=$?
 untrack "$panel_pid"
+((status == 0)) || fail "the panel ended with $status, not 0, on SIGTERM"
+grep -q 'PANEL ID: = "Wayland test"' "$dir/PanelSettings.cfg" ||
+    fail "the panel did not store its settings when it closed"
 echo "panel_wayland: passed"
