@@ -147,7 +147,9 @@ void closeOnEndSignals(qv::PanelContext& ctx, QObject* owner) {
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // A second signal ends the program at once, as it always did: a pop-up may be waiting for
+    // an answer before the close can run.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         ::sigaction(signal, &action, nullptr);
     }

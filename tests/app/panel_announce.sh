@@ -67,7 +67,8 @@ run_and_expect() {
     untrack "$listener_pid"
     ((status == 0)) || fail "$what"
 
-    kill "$panel_pid"
+    # A pop-up may still wait for its answer: the panel is ended, not closed.
+    kill -KILL "$panel_pid"
     wait "$panel_pid" 2>/dev/null || true
     untrack "$panel_pid"
 }
