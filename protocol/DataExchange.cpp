@@ -74,10 +74,6 @@ class Exchange {
         if (watched_) {
             ++ctx_.proto.exchangeNumber;
         }
-        // Bytes that came since the last answer (its late rest, say) may still wait in the event
-        // loop: one pass takes them into the link, so that they are dropped with the rest and not
-        // read as the start of this answer.
-        ctx_.events.processSystemEvents();
         // Cleared before the write, so no part of the answer can be counted away.
         const std::vector<std::uint8_t> stray = link_.dropQueued(watched_);
         if (!stray.empty()) {
@@ -253,9 +249,17 @@ class Exchange {
 
 std::optional<Answer> DataExchange(Context& ctx, Link& link, const RequestFrame& request,
                                    const ExchangeOptions& options) {
-    const ExchangeRunning running(ctx);
-    Exchange exchange(ctx, link, options);
-    if (exchange.run(request) != ExchangeEnd::Answered) {
+    ExchangeEnd end = ExchangeEnd::Answered;
+    {
+        const ExchangeRunning running(ctx);
+        Exchange exchange(ctx, link, options);
+        end = exchange.run(request);
+    }
+    // What came beyond the answer (its late rest, say) may still wait in the event loop: one
+    // pass takes it into the link, shown to a watcher as bytes outside an answer, and the next
+    // request drops it, so that it is not read as the start of the next answer.
+    ctx.events.processSystemEvents();
+    if (end != ExchangeEnd::Answered) {
         return std::nullopt;
     }
     std::optional<Answer> answer(std::in_place);
