@@ -174,7 +174,8 @@ constexpr std::array<CommandRow, 11> kCommandRows = {{
      .helpSynopsis = "diff [--force] [FILE]",
      .help = "Reads the sensor's RAM, then its EEPROM (loading it into RAM), then writes the RAM\n"
              "back, so that the sensor runs what it ran; prints the two beside the parameter\n"
-             "file's values, a row per value, the values that differ from the RAM marked *.\n"
+             "file's values, a row per value, a value that differs from the RAM's marked with\n"
+             "a \"≠\" before it (\"≠700\").\n"
              "A file of another type or version, or one that lacks items, is refused unless\n"
              "--force. Ends with 0 when all agree, 7 when any value differs, 4 when the sensor\n"
              "corrected EEPROM values on loading (what came back is not what the EEPROM holds)."},

@@ -24,20 +24,24 @@ constexpr BilingualText kCorrectedText{
     "holds other values."};
 constexpr std::size_t kCellWidth = 8;
 
+// The columns a UTF-8 text takes on a terminal: one for each character, so the 3 bytes of "≠"
+// count once.
+std::size_t columnsOf(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// `text` followed by spaces up to `width` columns.
 std::string padded(std::string text, std::size_t width) {
-    text.resize(std::max(text.size(), width), ' ');
+    const std::size_t taken = columnsOf(text);
+    text.append(taken < width ? width - taken : 0, ' ');
     return text;
 }
 
-struct DiffTable {
-    std::vector<std::string> lines;      // the heading, then a row per value
-    std::vector<std::string> differing;  // the JSON keys of the values that differ
-    std::string differingTags;           // their tags, as the line after the table lists them
-};
+}  // namespace
 
-// The rows of the values in `sources` (RAM, EEPROM and perhaps the file), each marked * where
-// it differs from the RAM's.
-DiffTable diffTable(const std::vector<ParameterSet>& sources, const std::string& fileColumn) {
+DiffTable MakeDiffTable(const std::vector<ParameterSet>& sources, const std::string& fileColumn) {
     DiffTable table;
     std::string heading = padded("", 14) + padded("RAM", kCellWidth) + "EEPROM";
     if (sources.size() > 2) {
@@ -52,7 +56,7 @@ DiffTable diffTable(const std::vector<ParameterSet>& sources, const std::string&
             const std::uint16_t value = sources[s].*item.member;
             const bool marked = value != ram;
             differs = differs || marked;
-            const std::string cell = std::to_string(value) + (marked ? "*" : "");
+            const std::string cell = (marked ? "≠" : "") + std::to_string(value);
             line += s + 1 < sources.size() ? padded(cell, kCellWidth) : cell;
         }
         if (differs) {
@@ -65,9 +69,7 @@ DiffTable diffTable(const std::vector<ParameterSet>& sources, const std::string&
     return table;
 }
 
-}  // namespace
-
-// RAM, EEPROM and the file side by side: a row per value, a value marked * where it differs
+// RAM, EEPROM and the file side by side: a row per value, a value marked "≠" where it differs
 // from the RAM's.
 ExitCode RunDiff(Session& session) {
     const Options& o = session.options();
@@ -94,7 +96,7 @@ ExitCode RunDiff(Session& session) {
     if (file) {
         sources.push_back(*file);
     }
-    const DiffTable table = diffTable(sources, session.text(kFileColumn));
+    const DiffTable table = MakeDiffTable(sources, session.text(kFileColumn));
     const std::vector<std::string>& differing = table.differing;
     output.field("ram", ParameterSetJson(peek.ram), table.lines);
     output.value("eeprom", ParameterSetJson(peek.eeprom));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "cli/Json.h"
 #include "cli/Options.h"
@@ -39,6 +41,18 @@ namespace qv::cli {
 
 // Diff.cpp: the sensor's RAM, its EEPROM and a parameter file side by side.
 [[nodiscard]] ExitCode RunDiff(Session& session);
+
+struct DiffTable {
+    std::vector<std::string> lines;      // the heading, then a row per value
+    std::vector<std::string> differing;  // the JSON keys of the values that differ
+    std::string differingTags;           // their tags, as the line after the table lists them
+};
+
+// The rows of the values in `sources` (RAM, EEPROM and perhaps the file, headed `fileColumn`),
+// each marked with a "≠" before it where it differs from the RAM's. The columns are padded by
+// characters, so that they line up on a terminal with the marks in them.
+[[nodiscard]] DiffTable MakeDiffTable(const std::vector<ParameterSet>& sources,
+                                      const std::string& fileColumn);
 
 // HwInfo.cpp
 [[nodiscard]] ExitCode RunHwInfo(Session& session);

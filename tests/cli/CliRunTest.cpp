@@ -217,10 +217,10 @@ TEST_P(CliOnBothLinks, DiffReadsTheEepromAndLeavesTheRamAsItWas) {
     EXPECT_EQ(r.exitCode, 7) << r.err;
     EXPECT_EQ(r.out,
               "              RAM     EEPROM  DATEI\n"
-              "CONTROL MODE  1       2*      1\n"
-              "ON TIME       500     1500*   500\n"
+              "CONTROL MODE  1       ≠2      1\n"
+              "ON TIME       500     ≠1500   500\n"
               "OFF TIME      100     100     100\n"
-              "OUTs          31      27*     31\n"
+              "OUTs          31      ≠27     31\n"
               "Weichen ab: CONTROL MODE, ON TIME, OUTs\n");
     // The RAM read first goes back after the EEPROM was loaded and read.
     EXPECT_EQ(sensor->requests(),
