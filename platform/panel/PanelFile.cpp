@@ -130,12 +130,17 @@ bool readControl(const IniDocument& doc, const std::string& section, ControlStat
         for (int n = 1;
              doc.getString(section, "COLUMN " + std::to_string(n) + " LABEL", c.text) > 0; ++n) {
             c.columnLabels.push_back(c.text);
+            c.columnWeights.push_back(
+                getInt(doc, section, "COLUMN " + std::to_string(n) + " WEIGHT", 1));
         }
         c.text.clear();
-        if (c.rowLabels.empty() || c.columnLabels.empty()) {
+        if (c.rowLabels.empty() || c.columnLabels.empty() ||
+            std::any_of(c.columnWeights.begin(), c.columnWeights.end(),
+                        [](int weight) { return weight < 1; })) {
             return false;
         }
         c.columnNotes.assign(c.columnLabels.size(), std::string());
+        c.columnTooltips.assign(c.columnLabels.size(), std::string());
         c.cells.assign(c.rowLabels.size(), std::vector<TableCell>(c.columnLabels.size()));
     }
     if (c.kind == ControlKind::Tab) {

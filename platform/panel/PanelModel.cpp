@@ -381,7 +381,8 @@ int PanelModel::setTableCell(int panel, int control, int row, int column, const 
     });
 }
 
-int PanelModel::setTableColumnNote(int panel, int control, int column, const std::string& note) {
+int PanelModel::setTableColumnNote(int panel, int control, int column, const std::string& note,
+                                   const std::string& tooltip) {
     return impl_->changeControl(panel, control, [&](ControlState& c) -> int {
         if (c.kind != ControlKind::Table) {
             return PANEL_ERR_WRONG_KIND;
@@ -390,6 +391,7 @@ int PanelModel::setTableColumnNote(int panel, int control, int column, const std
             return PANEL_ERR_BAD_INDEX;
         }
         c.columnNotes[static_cast<std::size_t>(column)] = note;
+        c.columnTooltips[static_cast<std::size_t>(column)] = tooltip;
         return PANEL_OK;
     });
 }

@@ -317,6 +317,24 @@ TEST_F(MainPanelTest, TextMessageMadeAtRunTime) {
     EXPECT_EQ(c->text, "QUORVANE V1.0");
 }
 
+TEST_F(MainPanelTest, TableColumnsShareTheWidthByWeightAndTakeANoteWithATooltip) {
+    const ControlState& table = *model.control(parameter, PARAP_TABLE_COMPARE);
+    EXPECT_EQ(table.columnWeights, (std::vector<int>{6, 8, 7, 7}));
+    EXPECT_EQ(table.columnNotes, (std::vector<std::string>{"", "", "", ""}));
+    EXPECT_EQ(table.columnTooltips, (std::vector<std::string>{"", "", "", ""}));
+
+    EXPECT_EQ(model.setTableColumnNote(parameter, PARAP_TABLE_COMPARE, 3, "a.ini", "/d/a.ini"),
+              PANEL_OK);
+    EXPECT_EQ(model.setTableColumnNote(parameter, PARAP_TABLE_COMPARE, 1, "12:00:00"), PANEL_OK);
+    EXPECT_EQ(table.columnNotes, (std::vector<std::string>{"", "12:00:00", "", "a.ini"}));
+    EXPECT_EQ(table.columnTooltips, (std::vector<std::string>{"", "", "", "/d/a.ini"}));
+    // A note without a tooltip takes the old one away.
+    EXPECT_EQ(model.setTableColumnNote(parameter, PARAP_TABLE_COMPARE, 3, ""), PANEL_OK);
+    EXPECT_EQ(table.columnTooltips[3], "");
+    EXPECT_EQ(model.setTableColumnNote(parameter, PARAP_TABLE_COMPARE, 4, "x", "y"),
+              PANEL_ERR_BAD_INDEX);
+}
+
 TEST_F(MainPanelTest, DiscardFreesThePanelWithItsPages) {
     EXPECT_EQ(model.discardPanel(main), PANEL_OK);
     EXPECT_EQ(model.panel(main), nullptr);
@@ -367,6 +385,10 @@ INSTANTIATE_TEST_SUITE_P(
                         std::string(kGoodHead) +
                             "[CONTROL A]\nPANEL = \"PAGE\"\nID = 3\nKIND = \"ring\"\n"
                             "ITEM 1 LABEL = \"x\"\nITEM 1 VALUE = 0\nVALUE = 5\n"},
+        BrokenPanelFile{"table column without weight",
+                        std::string(kGoodHead) +
+                            "[CONTROL A]\nPANEL = \"PAGE\"\nID = 3\nKIND = \"table\"\n"
+                            "ROW 1 LABEL = \"r\"\nCOLUMN 1 LABEL = \"c\"\nCOLUMN 1 WEIGHT = 0\n"},
         BrokenPanelFile{"binary garbage", std::string("\x01\x02[\xff\x00=\x7f", 8)}),
     [](const auto& info) {
         std::string name = info.param.what;

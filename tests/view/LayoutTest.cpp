@@ -252,19 +252,40 @@ class PanelLayoutTest : public ::testing::TestWithParam<Language> {
                                t->verticalHeader()->fontMetrics(),
                                t->verticalHeader()->width() - padding);
                 }
-                // The widest values the panel shows: a mode or a time with both marks.
+                // The widest values the panel shows in each column: a mode, a time or the
+                // outputs, in the page's column without marks, in the RAM's with "≠" and "*",
+                // in the EEPROM's and the file's with "≠".
+                const std::vector<std::vector<const char*>> widest{
+                    {"STATIC", "ABW. HI", "ALT. LO", "65535", "1,2,3,4,5", "keine", "none"},
+                    {"≠STATIC*", "≠ABW. HI*", "≠ALT. LO*", "≠65535*", "≠1,2,3,4,5*", "≠keine*",
+                     "≠none*"},
+                    {"≠STATIC", "≠ABW. HI", "≠ALT. LO", "≠65535", "≠1,2,3,4,5", "≠keine", "≠none"},
+                    {"≠STATIC", "≠ABW. HI", "≠ALT. LO", "≠65535", "≠1,2,3,4,5", "≠keine", "≠none"}};
+                ASSERT_EQ(t->columnCount(), static_cast<int>(widest.size())) << where;
                 for (int column = 0; column < t->columnCount(); ++column) {
                     for (const QString& label :
                          t->horizontalHeaderItem(column)->text().split(QLatin1Char('\n'))) {
                         expectFits(where + " column", label, t->horizontalHeader()->fontMetrics(),
                                    t->columnWidth(column) - padding);
                     }
-                    for (const char* value :
-                         {"≠STATIC*", "≠ABW. HI*", "≠ALT. LO*", "≠65535*", "≠-2-4-*"}) {
+                    for (const char* value : widest[static_cast<std::size_t>(column)]) {
                         expectFits(where + " value", QString::fromUtf8(value), t->fontMetrics(),
                                    t->columnWidth(column) - padding);
                     }
                 }
+                // A file with a long name is named in its column's header without widening it.
+                const int file = t->columnCount() - 1;
+                const int width = t->columnWidth(file);
+                model.setTableColumnNote(panel, c.id, file,
+                                         "Parameter file of line 3, second shift.ini",
+                                         "/srv/line3/Parameter file of line 3, second shift.ini");
+                EXPECT_EQ(t->columnWidth(file), width) << where;
+                for (const QString& label :
+                     t->horizontalHeaderItem(file)->text().split(QLatin1Char('\n'))) {
+                    expectFits(where + " file column", label, t->horizontalHeader()->fontMetrics(),
+                               t->columnWidth(file) - padding);
+                }
+                model.setTableColumnNote(panel, c.id, file, "");
                 break;
             }
             case ControlKind::String:

@@ -541,6 +541,33 @@ TEST_F(ViewTest, TableTakesACellOnEnterOrDoubleClickAndAColumnOnItsHeader) {
     EXPECT_EQ(t->item(1, 2)->toolTip(), "Differs");
     EXPECT_NE(t->item(1, 2)->background(), t->item(1, 1)->background());
     EXPECT_EQ(t->horizontalHeaderItem(2)->text(), "EEPROM\n09:15:02");
+    EXPECT_EQ(t->horizontalHeaderItem(2)->toolTip(), "EEPROM 09:15:02");
+
+    // A file's column: its name under the label, what the tooltip adds after label and note.
+    model.setTableColumnNote(para, PARAP_TABLE_COMPARE, 3, "a.ini", "/data/a.ini\nRead at 09:16");
+    QTableWidgetItem* file = t->horizontalHeaderItem(3);
+    EXPECT_EQ(file->text(), "File\na.ini");
+    EXPECT_EQ(file->toolTip(), "File a.ini\n/data/a.ini\nRead at 09:16");
+    EXPECT_EQ(file->data(Qt::AccessibleTextRole).toString(), "File");
+    EXPECT_EQ(file->data(Qt::AccessibleDescriptionRole).toString(),
+              "a.ini\n/data/a.ini\nRead at 09:16");
+    // A name too long for the column is elided in the middle; the column keeps its width.
+    const int width = t->columnWidth(3);
+    const std::string longName = "Parameter file of line 3, second shift.ini";
+    model.setTableColumnNote(para, PARAP_TABLE_COMPARE, 3, longName, "/data/long.ini");
+    EXPECT_EQ(t->columnWidth(3), width);
+    const QStringList lines = file->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "File");
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Par"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("ini"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_LE(t->horizontalHeader()->fontMetrics().horizontalAdvance(lines[1]), width);
+    EXPECT_EQ(file->toolTip().toStdString(), "File " + longName + "\n/data/long.ini");
+    // Without a file the header says nothing more than its label.
+    model.setTableColumnNote(para, PARAP_TABLE_COMPARE, 3, "");
+    EXPECT_EQ(file->text(), "File\n");
+    EXPECT_EQ(file->toolTip(), "File");
 
     t->setFocus();
     t->setCurrentCell(1, 2);

@@ -108,10 +108,15 @@ struct ControlState {
     std::vector<std::string> comboItems;
 
     // Tables: the labels come from the panel file and its language; `columnNotes` add a second
-    // line under a column's label. `cells[row][column]`.
+    // line under a column's label, `columnTooltips` what a column's header tells on hovering
+    // besides its label and note. `cells[row][column]`.
     std::vector<std::string> rowLabels;
     std::vector<std::string> columnLabels;
     std::vector<std::string> columnNotes;
+    std::vector<std::string> columnTooltips;
+    // How the columns share the table's width: each in proportion to its weight (1 unless the
+    // panel file gives "COLUMN n WEIGHT").
+    std::vector<int> columnWeights;
     std::vector<std::vector<TableCell>> cells;
 };
 
@@ -194,7 +199,9 @@ class PanelModel {
 
     // Tables.
     int setTableCell(int panel, int control, int row, int column, const TableCell& cell);
-    int setTableColumnNote(int panel, int control, int column, const std::string& note);
+    // The note under a column's label, and what its header's tooltip adds (none when empty).
+    int setTableColumnNote(int panel, int control, int column, const std::string& note,
+                           const std::string& tooltip = {});
 
     // Creates a text message control with no label at (top, left); returns its id.
     int newTextMessage(int panel, int top, int left);
