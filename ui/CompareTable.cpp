@@ -1,6 +1,7 @@
 #include "ui/CompareTable.h"
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ constexpr BilingualText kCorrectedTip{
     "Werte",
     "Corrected by the sensor's plausibility check: the EEPROM itself holds other values"};
 constexpr BilingualText kCorrectedNote{"korrigiert", "corrected"};
+constexpr BilingualText kNoOutput{"keine", "none"};
+constexpr BilingualText kReadAtTip{"Gelesen um ", "Read at "};
+constexpr int kOutputCount = 5;
 constexpr std::array<BilingualText, 3> kModeNames{{
     {"STAT.", "STATIC"},
     {"ABW. HI", "ALT. HI"},
@@ -38,13 +42,8 @@ std::string valueText(const PanelContext& ctx, ParameterField field, std::uint16
     switch (field) {
         case ParameterField::ControlMode:
             return value < kModeNames.size() ? ctx.text(kModeNames[value]) : std::to_string(value);
-        case ParameterField::Outputs: {
-            std::string outs;
-            for (int n = 0; n < 5; ++n) {
-                outs += (value & (1U << n)) != 0 ? static_cast<char>('1' + n) : '-';
-            }
-            return outs;
-        }
+        case ParameterField::Outputs:
+            return OutputsText(value, ctx.app.language);
         case ParameterField::OnTime:
         case ParameterField::OffTime:
             break;
@@ -118,6 +117,16 @@ void RunCompareRead(PanelContext& ctx, Read read) {
 
 }  // namespace
 
+std::string OutputsText(std::uint16_t outs, int language) {
+    std::string text;
+    for (int n = 0; n < kOutputCount; ++n) {
+        if ((outs & (1U << n)) != 0) {
+            text += (text.empty() ? "" : ",") + std::to_string(n + 1);
+        }
+    }
+    return text.empty() ? std::string(kNoOutput.in(language)) : text;
+}
+
 void ShowCompare(PanelContext& ctx) {
     if (!hasTable(ctx)) {
         return;
@@ -127,10 +136,17 @@ void ShowCompare(PanelContext& ctx) {
     for (int column = 0; column < static_cast<int>(all.size()); ++column) {
         const Column& c = all[static_cast<std::size_t>(column)];
         std::string note = c.note;
+        std::string tooltip;
         if (c.corrected) {
             note += std::string(" ") + ctx.text(kCorrectedNote);
         }
-        ctx.ui.setTableColumnNote(page, PARAP_TABLE_COMPARE, column, note);
+        // Under the File column's label there is room for the file's name only; the tooltip
+        // gives the whole path and when the file was read.
+        if (column == COMPARE_COLUMN_FILE && c.set) {
+            note = std::filesystem::path(ctx.compareFilePath).filename().string();
+            tooltip = ctx.compareFilePath + "\n" + ctx.text(kReadAtTip) + c.note;
+        }
+        ctx.ui.setTableColumnNote(page, PARAP_TABLE_COMPARE, column, note, tooltip);
         for (int row = 0; row < static_cast<int>(kParameterFields.size()); ++row) {
             ctx.ui.setTableCell(
                 page, PARAP_TABLE_COMPARE, row, column,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/BilingualText.h"
@@ -46,6 +47,10 @@ inline constexpr BilingualText kTakeAllHelp{
     "etwas mit SENDEN.",
     "Takes every value of the selected value's column into the page. Nothing goes to the sensor "
     "until SEND."};
+
+// The outputs a mask switches on as the table shows them: their numbers joined by ",", e.g.
+// "1,3,5" for 0x15, or "keine"/"none" for no output. Bits above the five outputs are ignored.
+[[nodiscard]] std::string OutputsText(std::uint16_t outs, int language);
 
 // Shows the page, what is known of the sensor and the file in the table, with the marks and
 // the times of reading. Does nothing before the panel is loaded.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,9 +60,37 @@ class CompareTableTest : public test::UiTest {
     }
 };
 
+// The outputs as the table names them: numbers joined by ",", never a range.
+TEST(CompareTableOutputsText, NamesTheActiveOutputsByNumber) {
+    struct Case {
+        std::uint16_t outs;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {0x00, "none", "keine"},
+        {0x01, "1", "1"},
+        {0x04, "3", "3"},
+        {0x10, "5", "5"},
+        {0x13, "1,2,5", "1,2,5"},
+        {0x15, "1,3,5", "1,3,5"},
+        {0x1A, "2,4,5", "2,4,5"},
+        {0x1F, "1,2,3,4,5", "1,2,3,4,5"},
+        // Bits above the five outputs switch nothing.
+        {0x20, "none", "keine"},
+        {0xFFE0, "none", "keine"},
+        {0x35, "1,3,5", "1,3,5"},
+        {0xFFFF, "1,2,3,4,5", "1,2,3,4,5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OutputsText(c.outs, LANGUAGE_ENGLISH), c.english) << c.outs;
+        EXPECT_EQ(OutputsText(c.outs, LANGUAGE_GERMAN), c.german) << c.outs;
+    }
+}
+
 TEST_F(CompareTableTest, ConnectingShowsTheRamBesideThePageAndTheRestAsNotRead) {
     EXPECT_EQ(column(COMPARE_COLUMN_PAGE),
-              (std::vector<std::string>{"ALT. HI", "500", "100", "12345"}));
+              (std::vector<std::string>{"ALT. HI", "500", "100", "1,2,3,4,5"}));
     EXPECT_EQ(column(COMPARE_COLUMN_RAM), column(COMPARE_COLUMN_PAGE));
     EXPECT_EQ(column(COMPARE_COLUMN_EEPROM), (std::vector<std::string>{"-", "-", "-", "-"}));
     EXPECT_EQ(column(COMPARE_COLUMN_FILE), (std::vector<std::string>{"-", "-", "-", "-"}));
@@ -72,11 +101,11 @@ TEST_F(CompareTableTest, ReadEepromMarksWhatDiffersAndChangesNeitherPageNorSenso
     press(PARAP_BUTTON_READ_EEPROM);
 
     EXPECT_EQ(column(COMPARE_COLUMN_EEPROM),
-              (std::vector<std::string>{"≠ALT. LO", "≠700", "≠50", "≠12---"}));
+              (std::vector<std::string>{"≠ALT. LO", "≠700", "≠50", "≠1,2"}));
     EXPECT_EQ(marked(COMPARE_COLUMN_EEPROM), (std::vector<bool>{true, true, true, true}));
     // The RAM agrees with the page, but none of it is stored.
     EXPECT_EQ(column(COMPARE_COLUMN_RAM),
-              (std::vector<std::string>{"ALT. HI*", "500*", "100*", "12345*"}));
+              (std::vector<std::string>{"ALT. HI*", "500*", "100*", "1,2,3,4,5*"}));
     EXPECT_EQ(marked(COMPARE_COLUMN_RAM), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(table().cells[1][COMPARE_COLUMN_RAM].tooltip, "Not stored: the EEPROM holds 700");
     EXPECT_EQ(ShownParameterSet(ctx), kRam);
@@ -115,7 +144,7 @@ TEST_F(CompareTableTest, SendFillsWhatItWroteAndDisconnectingForgetsTheSensor) {
 
     EXPECT_EQ(sensor.eeprom, kEeprom);
     EXPECT_EQ(column(COMPARE_COLUMN_RAM),
-              (std::vector<std::string>{"ALT. LO", "700", "50", "12---"}));
+              (std::vector<std::string>{"ALT. LO", "700", "50", "1,2"}));
     EXPECT_EQ(column(COMPARE_COLUMN_EEPROM), column(COMPARE_COLUMN_RAM));
 
     click(CONNP_BUTTON_DISCONNECT);
@@ -128,7 +157,7 @@ TEST_F(CompareTableTest, TheTableFollowsTheOperatorsEdits) {
     EXPECT_EQ(table().cells[COMPARE_ROW_OFF][COMPARE_COLUMN_PAGE].text, "250");
     EXPECT_EQ(table().cells[COMPARE_ROW_OFF][COMPARE_COLUMN_RAM].text, "≠100");
     panel.ui.operatorSetValue(ctx.panel.parameterPage, PARAP_TGBTN_OUT5, 0);
-    EXPECT_EQ(table().cells[COMPARE_ROW_OUTS][COMPARE_COLUMN_PAGE].text, "1234-");
+    EXPECT_EQ(table().cells[COMPARE_ROW_OUTS][COMPARE_COLUMN_PAGE].text, "1,2,3,4");
 }
 
 TEST_F(CompareTableTest, ReadsAreDimmedWhileTheyRun) {
@@ -155,8 +184,13 @@ TEST_F(CompareTableTest, AFileGoesIntoItsColumnAndARefusedOneLeavesIt) {
     panel.popups.answerFile(FILE_SELECT_EXISTING, good);
     press(PARAP_BUTTON_OPEN_FILE);
     EXPECT_EQ(column(COMPARE_COLUMN_FILE),
-              (std::vector<std::string>{"≠STATIC", "500", "100", "≠1----"}));
+              (std::vector<std::string>{"≠STATIC", "500", "100", "≠1"}));
     EXPECT_EQ(ShownParameterSet(ctx), kRam);
+    // The header names the file; its tooltip gives the whole path and when it was read.
+    EXPECT_EQ(table().columnNotes[COMPARE_COLUMN_FILE], "line3.ini");
+    EXPECT_EQ(table().columnTooltips[COMPARE_COLUMN_FILE], good + "\nRead at 12:00:00");
+    EXPECT_EQ(table().columnNotes[COMPARE_COLUMN_RAM], "12:00:00");
+    EXPECT_EQ(table().columnTooltips[COMPARE_COLUMN_RAM], "");
 
     const std::string other = dir.file("other.ini");
     testing::writeBytes(other, "[PARAMETER]\r\nON TIME = 9\r\n");
@@ -164,7 +198,9 @@ TEST_F(CompareTableTest, AFileGoesIntoItsColumnAndARefusedOneLeavesIt) {
     panel.popups.answerConfirm(0);  // not a parameter file: do not go on
     press(PARAP_BUTTON_OPEN_FILE);
     EXPECT_EQ(column(COMPARE_COLUMN_FILE),
-              (std::vector<std::string>{"≠STATIC", "500", "100", "≠1----"}));
+              (std::vector<std::string>{"≠STATIC", "500", "100", "≠1"}));
+    EXPECT_EQ(table().columnNotes[COMPARE_COLUMN_FILE], "line3.ini");
+    EXPECT_EQ(table().columnTooltips[COMPARE_COLUMN_FILE], good + "\nRead at 12:00:00");
 }
 
 TEST_F(CompareTableTest, GermanNamesTheModesInGerman) {
@@ -172,6 +208,12 @@ TEST_F(CompareTableTest, GermanNamesTheModesInGerman) {
         std::filesystem::path(test::resourcePath("QuorvaneV10.uir")).parent_path().string());
     panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_LANGUAGE, LANGUAGE_GERMAN);
     EXPECT_EQ(table().cells[COMPARE_ROW_MODE][COMPARE_COLUMN_PAGE].text, "ABW. HI");
+    for (ParameterPageControl out : {PARAP_TGBTN_OUT1, PARAP_TGBTN_OUT2, PARAP_TGBTN_OUT3,
+                                     PARAP_TGBTN_OUT4, PARAP_TGBTN_OUT5}) {
+        panel.ui.operatorSetValue(ctx.panel.parameterPage, out, 0);
+    }
+    EXPECT_EQ(table().cells[COMPARE_ROW_OUTS][COMPARE_COLUMN_PAGE].text, "keine");
+    EXPECT_EQ(table().cells[COMPARE_ROW_OUTS][COMPARE_COLUMN_RAM].text, "≠1,2,3,4,5");
     EXPECT_EQ(table().columnLabels, (std::vector<std::string>{"Seite", "RAM", "EEPROM", "Datei"}));
     EXPECT_EQ(table().rowLabels, (std::vector<std::string>{"Steuermodus", "Einschaltzeit",
                                                            "Ausschaltzeit", "Ausgänge"}));
