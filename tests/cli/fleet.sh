@@ -138,10 +138,10 @@ done <"$work/diffs"
 "$cli" --tcp "127.0.0.1:${ports[33]}" diff "$work/line.ini" >"$work/diff34" 2>/dev/null
 cat >"$work/diff34.expected" <<'EOF'
               RAM     EEPROM  FILE
-CONTROL MODE  0       0       2*
-ON TIME       134     134     1200*
-OFF TIME      34      34      300*
-OUTs          0       0       19*
+CONTROL MODE  0       0       ≠2
+ON TIME       134     134     ≠1200
+OFF TIME      34      34      ≠300
+OUTs          0       0       ≠19
 Differ: CONTROL MODE, ON TIME, OFF TIME, OUTs
 EOF
 diff "$work/diff34.expected" "$work/diff34" >&2 || fail "diff of the stuck sensor differs"
