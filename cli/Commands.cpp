@@ -44,7 +44,7 @@ CommandFunction commandFunction(Command command) {
 
 OutputMode outputMode(const Options& o) {
     if (o.json) {
-        return OutputMode::Json;
+        return OutputMode::JsonObject;
     }
     return o.quiet ? OutputMode::Quiet : OutputMode::Text;
 }

@@ -89,7 +89,7 @@ Json Output::reported(const std::string& key) const {
 
 void Output::finish(const std::string& command, int exitCode,
                     const std::vector<std::string>& report) {
-    if (mode_ != OutputMode::Json) {
+    if (mode_ != OutputMode::JsonObject) {
         out_.flush();
         return;
     }

@@ -16,9 +16,9 @@ namespace qv::cli {
 
 // How a command's result is written on stdout.
 enum class OutputMode {
-    Text,   // a line or more for each result
-    Json,   // one JSON object when the command ends
-    Quiet,  // nothing
+    Text,        // a line or more for each result
+    JsonObject,  // one JSON object when the command ends
+    Quiet,       // nothing
 };
 
 // One row of a listing, a port or a sensor found: a line of tab-separated cells in the text and

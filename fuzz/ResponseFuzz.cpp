@@ -336,14 +336,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& rx = ctx.proto.ResponseBuffer;
     const auto& header = ctx.proto.ResponseHeader;
     if (answer) {
-        const auto data = answer->data();
-        QV_FUZZ_CHECK(data.size() == std::size_t{header.length} &&
-                          std::equal(data.begin(), data.end(), rx.begin() + qv::kHeaderSize) &&
-                          answer->header.order == header.order &&
-                          answer->header.parameter == header.parameter &&
-                          answer->header.length == header.length &&
-                          answer->header.dataCrc == header.dataCrc,
-                      "the answer is not the one in the response buffer");
+        const auto payload = answer->data();
+        QV_FUZZ_CHECK(
+            payload.size() == std::size_t{header.length} &&
+                std::equal(payload.begin(), payload.end(), rx.begin() + qv::kHeaderSize) &&
+                answer->header.order == header.order &&
+                answer->header.parameter == header.parameter &&
+                answer->header.length == header.length && answer->header.dataCrc == header.dataCrc,
+            "the answer is not the one in the response buffer");
     }
     QV_FUZZ_CHECK(answer.has_value() == (expected == Outcome::Ok),
                   "DataExchange %s, expected %s; answer starts %s",

@@ -157,7 +157,7 @@ void repeatedFields(Session& session, const RecordSummary& s) {
         repeatedLines.push_back(repeatedLine(session, *most[i]));
     }
     output.field("repeated", Json(), repeatedLines);
-    if (output.mode() == OutputMode::Json) {
+    if (output.mode() == OutputMode::JsonObject) {
         output.jsonText("repeated", repeatedJson(s.repeated));
     }
 }

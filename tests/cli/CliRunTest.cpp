@@ -162,7 +162,9 @@ class CliRunTest : public ::testing::Test {
 class CliOnBothLinks : public CliRunTest, public ::testing::WithParamInterface<Link> {};
 
 INSTANTIATE_TEST_SUITE_P(Links, CliOnBothLinks, ::testing::Values(Link::Tcp, Link::Pty),
-                         [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
+                         [](const auto& paramInfo) {
+                             return paramInfo.param == Link::Tcp ? "Tcp" : "Pty";
+                         });
 
 TEST_P(CliOnBothLinks, IdentifyRunsThePanelsHandshake) {
     startSensor(GetParam());
@@ -456,7 +458,7 @@ TEST_P(CliScan, FindsASensorThatAnswersOnlyAtItsOwnRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CliScan, ::testing::Values("19200", "921600"),
-                         [](const auto& info) { return std::string("At") + info.param; });
+                         [](const auto& paramInfo) { return std::string("At") + paramInfo.param; });
 
 TEST_F(CliRunTest, ScanWhereNoSensorAnswersEndsWithOne) {
     startSensor(Link::Pty, {"--silent"});
@@ -637,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--fault-order", "194", "--silent"},
                   {"hwinfo", "-o", "never-written.ini"},
                   kTimeout}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(CliRunTest, ALinkThatCannotBeOpenedEndsWithOne) {
     const CliRun device = run({"--serial", dir.filePath("no-such-device"), "identify"});
@@ -887,7 +889,7 @@ INSTANTIATE_TEST_SUITE_P(
             "window (Ctrl+T) or --trace FILE shows the bytes.\"],\"exitCode\":1,"
             "\"durationMs\":D}",
             kHandshake + Requests{kLoadEeprom, kReadRam, kLineWritten, kStoreEeprom}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(CliRunTest, ARecordThatCannotBeWrittenLeavesTheSensorUntouched) {
     startSensor(Link::Tcp);
@@ -1005,14 +1007,14 @@ TEST_F(CliRunTest, SummaryShowsTheTenSensorsWithTheMostRecordsAndJsonAllOfThem) 
     // Sensor k provisioned k times, 1 to 12, one record a second, sensor 3 once with mismatch.
     std::string lines;
     int second = 0;
-    for (int sensor = 1; sensor <= 12; ++sensor) {
-        for (int n = 0; n < sensor; ++n, ++second) {
+    for (int serial = 1; serial <= 12; ++serial) {
+        for (int n = 0; n < serial; ++n, ++second) {
             char line[256];
             std::snprintf(line, sizeof line,
                           "{\"time\":\"2026-03-02T08:%02d:%02d.000Z\",\"link\":\"10.0.0.%d:5000\","
                           "\"serialNumber\":%d,\"result\":\"%s\",\"durationMs\":0}\n",
-                          second / 60, second % 60, sensor, sensor,
-                          sensor == 3 && n == 0 ? "mismatch" : "ok");
+                          second / 60, second % 60, serial, serial,
+                          serial == 3 && n == 0 ? "mismatch" : "ok");
             lines += line;
         }
     }
@@ -1366,10 +1368,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, CliReplay,
                          ::testing::Combine(::testing::ValuesIn(kReplayCases),
                                             ::testing::Values(Link::Tcp, Link::Pty),
                                             ::testing::Values(Recorded::Trace, Recorded::Capture)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == Link::Tcp ? "Tcp" : "Pty") +
-                                    (std::get<2>(info.param) == Recorded::Capture ? "Capture" : "");
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param).name) +
+                                    (std::get<1>(paramInfo.param) == Link::Tcp ? "Tcp" : "Pty") +
+                                    (std::get<2>(paramInfo.param) == Recorded::Capture ? "Capture"
+                                                                                       : "");
                          });
 
 TEST_F(CliRunTest, ACaptureReplaysStrictlyAndOneCutShortIsRefused) {
@@ -1496,7 +1499,7 @@ TEST_P(CliReplayStrict, EndsAtTheFirstRequestThatDiffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, CliReplayStrict, ::testing::ValuesIn(kStrictCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(CliRunTest, AFileThatIsNoWholeTraceIsNotReplayed) {
     write(file("edited.txt"),

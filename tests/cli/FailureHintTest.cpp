@@ -48,7 +48,7 @@ TEST_P(ReasonTest, FollowsThePlatformsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, ReasonTest, ::testing::ValuesIn(kReasons),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct HintCase {
     int language;

@@ -61,7 +61,7 @@ TEST_P(CliOptionTable, TakesWhatTheCommandTakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliOptionTable, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(CliOptionTable, HelpListsEachCommandAndOptionBesideItsText) {
     const std::string usage = UsageText();

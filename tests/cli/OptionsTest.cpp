@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "ttyUSB0",
                  4}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(CliOptions, SendTakesAFileOrAllFourValues) {
     const ParseResult file = parse({"--tcp", "h", "send", "--to", "eeprom", "line3.ini"});
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--serial", "1", "--baud", "9600", "scan"},
                 "scan tries every rate: --baud is not needed"},
         BadCase{"AllElsewhere", {"--serial", "1", "identify", "--all"}, "--all belongs to scan"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(CliOptions, LanguageFollowsTheFirstLocaleVariableSet) {
     struct Case {

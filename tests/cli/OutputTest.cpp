@@ -69,7 +69,7 @@ TEST_P(CliOutput, WritesTheTextOrTheJsonOfOneReport) {
     EXPECT_EQ(text.str(), c.text);
 
     std::ostringstream json;
-    Output jsonOutput(OutputMode::Json, json);
+    Output jsonOutput(OutputMode::JsonObject, json);
     c.report(jsonOutput);
     jsonOutput.finish("get", 4, {"r"});
     EXPECT_EQ(json.str(), std::string(c.json) + "\n");
@@ -82,11 +82,11 @@ TEST_P(CliOutput, WritesTheTextOrTheJsonOfOneReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliOutput, ::testing::ValuesIn(kOutputCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(CliOutput, ASuccessSaysOk) {
     std::ostringstream json;
-    Output output(OutputMode::Json, json);
+    Output output(OutputMode::JsonObject, json);
     output.value("version", "V1.0.0");
     output.finish("identify", 0, {});
     EXPECT_EQ(

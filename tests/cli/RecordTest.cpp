@@ -277,7 +277,7 @@ TEST_P(CliRecordBadLine, IsRefusedByNumberAndFieldAndTheOthersCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CliRecordBadLine, ::testing::ValuesIn(kBadLines),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // The counts of a summary: records, sensors, the sensors by result, refused lines.
 std::string counts(const RecordSummary& s) {
@@ -358,7 +358,7 @@ TEST_P(CliRecordSummary, CountsEachSensorByItsLatestRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, CliRecordSummary, ::testing::ValuesIn(kSummaries),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(CliRecordReader, TakesTheLastLineWithoutItsEndAndALineOfTheLongestLength) {
     // Padded with blanks to the longest a line may be.

@@ -35,7 +35,7 @@ TEST_P(Sha256Digest, IsTheKnownOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, Sha256Digest, ::testing::ValuesIn(kDigests),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(Sha256File, AMissingFileHasNoDigest) {
     EXPECT_EQ(FileSha256Hex("no-such-dir/no-such-file.ini"), std::nullopt);

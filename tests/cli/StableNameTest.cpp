@@ -111,7 +111,7 @@ TEST_P(CliStableName, ComesFromTheListedPorts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliStableName, ::testing::ValuesIn(kStableNameCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 }  // namespace
 }  // namespace qv::cli

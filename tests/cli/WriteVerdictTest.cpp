@@ -34,7 +34,7 @@ TEST_P(WriteVerdictTest, JudgesTheReplyAndTheReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WriteVerdictTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv::cli

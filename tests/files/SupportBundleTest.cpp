@@ -216,7 +216,7 @@ TEST_P(SupportBundleLink, AsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SupportBundleLink, ::testing::ValuesIn(kLinkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SupportBundle, AWriteThatFailsIsReportedAndLeavesNothing) {
     qv::testing::TempDir dir;

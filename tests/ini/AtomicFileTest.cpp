@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailure{"DirectorySyncIoError", fault::Step::SyncDirectory, EIO, INI_ERR_OTHER_OUTPUT,
                     true},
         StepFailure{"DirectorySyncUnsupported", fault::Step::SyncDirectory, EINVAL, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 #endif
 

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"" + std::string(1019, 'y')},
         ReadCase{"SeparatorBeyond1024", "[S]\r\n" + kLong + " = 1\r\n", "S", kLong, 0, ""},
         ReadCase{"ItemBeforeFirstSection", "A = 1\r\n[S]\r\n", "S", "A", 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     SectionRules, IniReadString,
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"SectionCaseInsensitive", "[SETTINGS]\r\nA = 1\r\n", " settings ",
                                "A", 1, "1"},
                       ReadCase{"MissingSection", "[S]\r\nA = 1\r\n", "T", "A", 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     ItemRules, IniReadString,
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OpeningQuoteOnlyKept", "[S]\r\nA = \"abc\r\n", "S", "A", 1, "\"abc"},
         ReadCase{"ClosingQuoteOnlyKept", "[S]\r\nA = abc\"\r\n", "S", "A", 1, "abc\""},
         ReadCase{"BlanksInsideQuotesKept", "[S]\r\nA = \"  x  \"\r\n", "S", "A", 1, "  x  "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Unescaping, IniReadString,
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BackslashAnyCharacter", "[S]\r\nA = \"\\q\\\"\\;\"\r\n", "S", "A", 1, "q\";"},
         ReadCase{"TrailingBackslashDropped", "[S]\r\nA = \"abc\\\"\r\n", "S", "A", 1, "abc"},
         ReadCase{"UnquotedIsUnescapedToo", "[S]\r\nA = C:\\\\x\\ty\r\n", "S", "A", 1, "C:\\x\ty"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Joining, IniReadString,
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UnquotedPieces", "[S]\r\nN Line1 = 12\r\nN Line2 = 34\r\n", "S", "N", 1, "1234"},
         ReadCase{"OnlyInOneSection", "[S]\r\nP Line0001 = \"ab\"\r\n[T]\r\nP Line0002 = \"cd\"\r\n",
                  "S", "P", 1, "ab"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The same document with every kind of line end the reader accepts.
 class IniLineEnds : public ::testing::TestWithParam<std::string> {};
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"NotUnescaped", "\"\\x37\"", INI_ERR_NOT_INTEGER, 4242},
                       IntCase{"EmptyQuoted", "\"\"", INI_NOT_FOUND, 4242},
                       IntCase{"OnlyBlanksQuoted", "\"   \"", INI_NOT_FOUND, 4242}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(IniReadIntMissing, LeavesTheTargetAlone) {
     IniDocument doc;
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BufferCase{"AfterUtf8", "a\xc3\xa4z", 4, "a\xc3\xa4"},
                       BufferCase{"NotInsideThreeByteUtf8", "ab\xe2\x82\xac", 5, "ab"},
                       BufferCase{"SingleByteCodePage", "a\xe4\xa4", 3, "a\xe4"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(IniBufferMissing, ClearsTheBuffer) {
     IniDocument doc;

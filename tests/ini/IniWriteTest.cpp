@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "e\""},
         EscapeCase{"SeparatorAndBracketsUnchanged", "a=b [c] ;d", "T = \"a=b [c] ;d\""},
         EscapeCase{"Empty", "", "T = \"\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(IniWrite, ValueOfExactlyEightyCharactersStaysOnOneLine) {
     IniDocument doc;
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"SurroundingBlanks", "  padded  "},
                       RoundTripCase{"EveryByte", everyByte()},
                       RoundTripCase{"EmbeddedNul", std::string("a\0b", 3)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv

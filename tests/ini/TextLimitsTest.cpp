@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"SequenceBrokenAfterTheCut", "a\xe2\x82z", 2, "a", "a\xe2"},
         CutCase{"LeadMoreThanThreeBytesBack", "\xf0\x80\x80\x80\x80\x80", 5, "",
                 "\xf0\x80\x80\x80\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct DecimalCase {
     const char* name;
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{"JustCappedPositive", "2147483649", false, true, 10, kCap, kMax, kNone},
         DecimalCase{"HugePositive", "99999999999999999999999", false, true, 23, kCap, kMax, kNone},
         DecimalCase{"HugeNegative", "-99999999999999999999999", true, true, 24, kCap, kMin, kNone}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -74,9 +74,9 @@ TEST_P(Exchange, ReadFirmwareIdEndsAsTheSensorAnswers) {
 INSTANTIATE_TEST_SUITE_P(Faults, Exchange,
                          testing::Combine(testing::Values(LINK_TCPIP, LINK_RS232),
                                           testing::ValuesIn(kFaultCases)),
-                         [](const auto& info) {
-                             return std::string(linkName(std::get<0>(info.param))) +
-                                    std::get<1>(info.param).name;
+                         [](const auto& paramInfo) {
+                             return std::string(linkName(std::get<0>(paramInfo.param))) +
+                                    std::get<1>(paramInfo.param).name;
                          });
 
 class Exchanges : public RealLinkTest, public testing::WithParamInterface<LinkProtocol> {};
@@ -102,7 +102,9 @@ TEST_P(Exchanges, FollowOneAnotherOnOneLink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Exchanges, testing::Values(LINK_TCPIP, LINK_RS232),
-                         [](const auto& info) { return std::string(linkName(info.param)); });
+                         [](const auto& paramInfo) {
+                             return std::string(linkName(paramInfo.param));
+                         });
 
 TEST_F(RealLinkTest, TcpStoresNothingPastTheBufferEnd) {
     connectTo(LINK_TCPIP, {"--overlong"});

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      true,
                                      {"55 01 00 00 08 00 DC E0 01 00 F4 01 64 00 1F 00"}},
                     FailingOrderCase{"LoadEepromSendsNoRead", "4", false, {kLoadEeprom}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv::test

@@ -86,7 +86,9 @@ TEST_P(RealConnecting, HandshakeShowsTheSensorAndLoadsItsParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, RealConnecting, testing::Values(LINK_TCPIP, LINK_RS232),
-                         [](const auto& info) { return std::string(linkName(info.param)); });
+                         [](const auto& paramInfo) {
+                             return std::string(linkName(paramInfo.param));
+                         });
 
 TEST_F(RealConnection, BaudRateChangeOnAPseudoTerminal) {
     changeToIndex7OnAPseudoTerminal({});
@@ -207,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "COM7: Another sensor answers: Line 2, Serial number: 42. Connect to work "
                    "with it.\n\n",
                    0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv::test

@@ -272,14 +272,16 @@ TEST_P(TrafficTraceLinks, OverlongAnswerIsRecordedAsSuch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TrafficTraceLinks, testing::Values(LINK_TCPIP, LINK_RS232),
-                         [](const auto& info) { return std::string(linkName(info.param)); });
+                         [](const auto& paramInfo) {
+                             return std::string(linkName(paramInfo.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Faults, TrafficTrace,
                          testing::Combine(testing::Values(LINK_TCPIP, LINK_RS232),
                                           testing::ValuesIn(kCases)),
-                         [](const auto& info) {
-                             return std::string(linkName(std::get<0>(info.param))) +
-                                    std::get<1>(info.param).name;
+                         [](const auto& paramInfo) {
+                             return std::string(linkName(std::get<0>(paramInfo.param))) +
+                                    std::get<1>(paramInfo.param).name;
                          });
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_P(ScanTest, TriesTheRatesHighestFirstAndReportsWhereTheSensorAnswered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ScanTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A port the user may not open says what mends it, as a connection attempt does.
 TEST_F(SystemTest, AScanOfAPortTheUserMayNotOpenGivesTheDialoutHint) {

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RateCase{0, 9600}, RateCase{1, 19200}, RateCase{2, 38400}, RateCase{3, 57600},
                     RateCase{4, 115200}, RateCase{5, 230400}, RateCase{6, 460800},
                     RateCase{7, 921600}, RateCase{8, 115200}, RateCase{65535, 115200}),
-    [](const auto& info) { return "Index" + std::to_string(info.param.index); });
+    [](const auto& paramInfo) { return "Index" + std::to_string(paramInfo.param.index); });
 
 TEST_F(SerialLink, OpensWithTheFixedConfigurationAndEmptiesBothQueues) {
     ctx.linkSettings.baudIndex = 2;
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenErrorCase{-14, "Ungueltige Baudrate", "Invalid Baudrate"},
                     OpenErrorCase{-99, "Timeout", "Timeout"},
                     OpenErrorCase{-100, "RS-232 Fehler!", "RS-232 error!"}),
-    [](const auto& info) { return "Minus" + std::to_string(-info.param.code); });
+    [](const auto& paramInfo) { return "Minus" + std::to_string(-paramInfo.param.code); });
 
 // A port the system refuses to this user says what mends it; a busy port does not.
 TEST_F(SerialLink, ARefusedPortNamesTheDialoutGroup) {
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {33},
                                 LANGUAGE_GERMAN,
                                 "Folgende COM PORTS sind verfuegbar:\nCOM33\n\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SerialLink, ListingTouchesNoPort) {
     sys.serial.setPresentPorts({1});

@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "Connection to server failed"},
         ConnectErrorCase{INT_MIN, "Verbindung mit Server fehlgeschlagen",
                          "Connection to server failed"}),
-    [](const auto& info) {
-        return info.param.code == INT_MIN ? std::string("Lowest")
-                                          : "Minus" + std::to_string(-info.param.code);
+    [](const auto& paramInfo) {
+        return paramInfo.param.code == INT_MIN ? std::string("Lowest")
+                                               : "Minus" + std::to_string(-paramInfo.param.code);
     });
 
 TEST_F(TcpLink, ArrivingPiecesAreAppendedAtRxCount) {
@@ -223,15 +223,14 @@ TEST_P(TcpPortText, ReadsLikeTheCLibrary) {
     EXPECT_EQ(TcpPortFromText(GetParam().text), GetParam().port) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TcpPortText,
-                         testing::Values(PortTextCase{"5000", 5000}, PortTextCase{"", 0},
-                                         PortTextCase{"50a77", 50}, PortTextCase{"  \t42", 42},
-                                         PortTextCase{"+8", 8}, PortTextCase{"-3", -3},
-                                         PortTextCase{"x50", 0}, PortTextCase{"- 5", 0},
-                                         PortTextCase{"2147483647", INT32_MAX},
-                                         PortTextCase{"99999999999", INT32_MAX},
-                                         PortTextCase{"-99999999999", INT32_MIN}),
-                         [](const auto& info) { return "Text" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TcpPortText,
+    testing::Values(PortTextCase{"5000", 5000}, PortTextCase{"", 0}, PortTextCase{"50a77", 50},
+                    PortTextCase{"  \t42", 42}, PortTextCase{"+8", 8}, PortTextCase{"-3", -3},
+                    PortTextCase{"x50", 0}, PortTextCase{"- 5", 0},
+                    PortTextCase{"2147483647", INT32_MAX}, PortTextCase{"99999999999", INT32_MAX},
+                    PortTextCase{"-99999999999", INT32_MIN}),
+    [](const auto& paramInfo) { return "Text" + std::to_string(paramInfo.index); });
 
 }  // namespace
 }  // namespace qv::test

@@ -390,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "[CONTROL A]\nPANEL = \"PAGE\"\nID = 3\nKIND = \"table\"\n"
                             "ROW 1 LABEL = \"r\"\nCOLUMN 1 LABEL = \"c\"\nCOLUMN 1 WEIGHT = 0\n"},
         BrokenPanelFile{"binary garbage", std::string("\x01\x02[\xff\x00=\x7f", 8)}),
-    [](const auto& info) {
-        std::string name = info.param.what;
+    [](const auto& paramInfo) {
+        std::string name = paramInfo.param.what;
         for (char& ch : name) {
             if (!std::isalnum(static_cast<unsigned char>(ch))) {
                 ch = '_';

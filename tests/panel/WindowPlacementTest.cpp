@@ -136,7 +136,7 @@ TEST_P(WindowPlacementTest, GivesTheExpectedRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WindowPlacementTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlausibilityCase{"LargestCountIsUnsigned", kWriteRamAllReset, LANGUAGE_ENGLISH, 65535,
                          "Message!\n65535 Parameter in RAM did not pass plausibility check and "
                          "were set to default value!\n\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TransferTest, FailedWriteSendsNoStore) {
     // the sensor stays silent

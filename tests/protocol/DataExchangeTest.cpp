@@ -156,10 +156,10 @@ TEST_P(ExchangeFailureTest, EndsInItsOneReport) {
 INSTANTIATE_TEST_SUITE_P(Failures, ExchangeFailureTest,
                          ::testing::Combine(::testing::ValuesIn(kFailures),
                                             ::testing::Values(LANGUAGE_GERMAN, LANGUAGE_ENGLISH)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == LANGUAGE_GERMAN ? "German"
-                                                                                : "English");
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param).name) +
+                                    (std::get<1>(paramInfo.param) == LANGUAGE_GERMAN ? "German"
+                                                                                     : "English");
                          });
 
 struct ExplainedCase {
@@ -230,7 +230,7 @@ TEST_P(ExplainedFailureTest, FollowsTheReportWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ExplainedFailureTest, ::testing::ValuesIn(kExplained),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(LinkTest, SilentExchangeExplainsNothing) {
     useLink(LINK_TCPIP);
@@ -285,9 +285,9 @@ TEST_P(HeaderOnlyReplyTest, CompletesAfterTheHeader) {
 INSTANTIATE_TEST_SUITE_P(Accepted, HeaderOnlyReplyTest,
                          ::testing::Combine(::testing::ValuesIn(kAccepted),
                                             ::testing::Values(LINK_RS232, LINK_TCPIP)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == LINK_RS232 ? "Serial" : "Tcp");
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param).name) +
+                                    (std::get<1>(paramInfo.param) == LINK_RS232 ? "Serial" : "Tcp");
                          });
 
 class DataReplyTest : public LinkTest, public ::testing::WithParamInterface<LinkProtocol> {};
@@ -309,8 +309,8 @@ TEST_P(DataReplyTest, DataFollowTheHeaderInTheResponseBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DataReplyTest, ::testing::Values(LINK_RS232, LINK_TCPIP),
-                         [](const auto& info) {
-                             return std::string(info.param == LINK_RS232 ? "Serial" : "Tcp");
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param == LINK_RS232 ? "Serial" : "Tcp");
                          });
 
 using SerialExchangeTest = LinkTest;
@@ -526,7 +526,7 @@ TEST_P(DeviceLostTest, EndsTheExchangeAtOnceWithTheTimeOutAndItsCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, DeviceLostTest, ::testing::ValuesIn(kLost),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv::test

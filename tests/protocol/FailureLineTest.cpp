@@ -134,7 +134,7 @@ TEST_P(ExchangeLineTest, SaysWhatWasTriedWhatWasWrongAndWhatNext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ExchangeLineTest, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(FailureLineTest, NamesThePlace) {
     EXPECT_EQ(TcpPlace("127.0.0.1", 5009), "127.0.0.1:5009");

@@ -73,7 +73,7 @@ TEST_P(FillTxBufTest, BuildsTheWireBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, FillTxBufTest, ::testing::ValuesIn(kRequests),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct HeaderCase {
     const char* name;
@@ -114,7 +114,7 @@ TEST_P(ParseHeaderTest, JudgesAndUnpacks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, ParseHeaderTest, ::testing::ValuesIn(kHeaders),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 using LinkErrorTest = LinkTest;
 

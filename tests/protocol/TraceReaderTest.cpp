@@ -126,7 +126,7 @@ TEST_P(TraceReaderAccepts, ItsEntries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TraceReaderAccepts, ::testing::ValuesIn(kAccepted),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -199,7 +199,7 @@ TEST_P(TraceReaderRefuses, WithTheLineAndWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TraceReaderRefuses, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(TraceReader, RefusesATextBeyondTheCapUnread) {
     const std::string huge(kMaxTraceBytes + 1, '\n');

@@ -123,7 +123,7 @@ TEST_P(TrafficTest, RecordsEveryPartAndTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, TrafficTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Every byte the sensor sends while an exchange runs is recorded exactly once, as a part of the
 // answer or as bytes beyond it, however the answer is cut or split, on both links.
@@ -208,10 +208,11 @@ TEST_P(ByteTotalTest, EveryByteIsRecordedOnce) {
 INSTANTIATE_TEST_SUITE_P(Answers, ByteTotalTest,
                          ::testing::Combine(::testing::Values(LINK_TCPIP, LINK_RS232),
                                             ::testing::ValuesIn(kByteTotalCases)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == LINK_TCPIP ? "Tcp"
-                                                                                      : "Serial") +
-                                    std::get<1>(info.param).name;
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param) == LINK_TCPIP
+                                                    ? "Tcp"
+                                                    : "Serial") +
+                                    std::get<1>(paramInfo.param).name;
                          });
 
 TEST_F(LinkTest, StrayBytesAreRecordedOnBothLinks) {

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{"AlreadyOn", true, false, 0x2010, std::nullopt, {"get"}, 0x2010},
         EnableCase{"NoSuchCall", false, false, 0x0010, std::nullopt, {"get"}, 0x0010},
         EnableCase{"SetRefused", true, true, 0x0010, std::nullopt, {"get", "set 0x2010"}, 0x0010}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(EnableLowLatency, ANegativeDescriptorIsLeftAlone) {
     FakeDriverCalls driver;
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // An on-board UART is no USB port: nothing to show.
                       DriverCase{"OnBoard", "ttyS0", "platform/serial8250/tty/ttyS0", "serial8250",
                                  nullptr, "", -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                  CONNP_BUTTON_TRY_TO_CONNECT, EVENT_COMMIT);
                    },
                    {true, true, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv::test

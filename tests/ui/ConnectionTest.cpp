@@ -49,8 +49,8 @@ TEST_P(Connecting, ShowsIdentityNameSerialNumberAndParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Connecting, ::testing::Values(LINK_TCPIP, LINK_RS232),
-                         [](const auto& info) {
-                             return std::string(info.param == LINK_TCPIP ? "Tcp" : "Serial");
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param == LINK_TCPIP ? "Tcp" : "Serial");
                          });
 
 TEST_F(UiTest, GermanAttemptUsesGermanTexts) {
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"AllZero", Bytes(16, 0), false, "."},
         IdentityCase{"Empty", Bytes{}, false, "."},
         IdentityCase{"NoDotAtAll", FakeSensor::toBytes("QUORVANE"), false, "QUORVANE."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(FirmwareIdentity, SplitsLikeTheSensorWritesIt) {
     const struct {
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "error! \nCheck power supply and COM settings. \nTry to connect again!\n\n"
                     "COM3 at 115200: no answer to order 15 (ReadSerialNumber) within 3 s. Is the "
                     "sensor on this port and at this rate?\n\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(UiTest, ParameterReadThatFailsLeavesConnectAndDisconnectUsable) {
     sensor.silentOrders.insert(ReadRam);

@@ -219,7 +219,7 @@ TEST_P(HwInfoFailedSaveTest, IsReportedInTheStatusBox) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, HwInfoFailedSaveTest,
                          ::testing::ValuesIn(test::kSaveFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv

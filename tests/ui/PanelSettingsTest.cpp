@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "2\r\n[IP ADDRESSES]\r\nLIST ITEMS = 1\r\nIP ADDR 1 = \"a\"\r\n"
                           "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 7\r\n"},
                       UnusedFileCase{"NoFileType", "[COMMUNICATION SETTINGS]\r\nCOMPORT = 7\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PanelSettingsTest, TagsAndSectionsInOtherLetterCaseAreUsed) {
     writeSettings(
@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "100\r\nMAINPANEL WIDTH = 0\r\nMAINPANEL HEIGHT = -5\r\n",
                      {100, 200, 386, 690},
                      false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Under Wayland the compositor places the windows: the remembered places are not applied, and
 // what the program reads back (nothing sensible) does not overwrite them; sizes still count.
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCase{"ZeroCount", "LIST ITEMS = 0\r\n" + addressLines(2), {}},
         HistoryCase{"NegativeCount", "LIST ITEMS = -1\r\n" + addressLines(2), {}},
         HistoryCase{"NoCount", addressLines(2), {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PanelSettingsTest, LinkNumbersKeepTheirLow16Bits) {
     writeSettings(withGeneralInfo(
@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The control does not take 5 and keeps English, which then applies its file.
                       LanguageCase{"UnknownBecomesWhatTheControlHolds", "LANGUAGE = 5\r\n",
                                    LANGUAGE_ENGLISH, "FILE (eng)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PanelSettingsTest, FailedStoreSaysNothingAndLeavesNothingBehind) {
     // A directory where the settings file should be cannot be replaced, by any user.
@@ -588,7 +588,7 @@ TEST_P(SettingsSaveFailureTest, AcceptReportsTheFileAndWhyAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, SettingsSaveFailureTest,
                          ::testing::ValuesIn(test::kSaveFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(DialogResults, NoFileTest,
                                                       LANGUAGE_ENGLISH, kNoFileEnglish},
                                            NoFileCase{"DialogFailed", -1, LANGUAGE_GERMAN,
                                                       kNoFileGerman}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ParameterFileTest, LoadingANameThatDoesNotExistIsRefused) {
     showOnPage(ParameterSet{1, 500, 100, 31});
@@ -326,7 +326,7 @@ TEST_P(LoadTest, SetAndPageShowWhatWasAccepted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadTest, ::testing::ValuesIn(kLoadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ParameterFileTest, LoadDialogStartsInTheRememberedDirectory) {
     ctx.app.parameterFilePath = dir.file("sub/Earlier.ini");
@@ -361,7 +361,7 @@ TEST_P(FailedSaveTest, IsReportedInAPopup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FailedSaveTest, ::testing::ValuesIn(test::kSaveFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qv

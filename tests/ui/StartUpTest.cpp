@@ -169,7 +169,9 @@ TEST_P(StartUpCloseTest, EndsTheProgram) {
 
 // Every millisecond of the three exchanges of 10 ms each, and a little beyond.
 INSTANTIATE_TEST_SUITE_P(EveryMillisecond, StartUpCloseTest, ::testing::Range(0, 45),
-                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+                         [](const auto& paramInfo) {
+                             return std::to_string(paramInfo.param) + "ms";
+                         });
 
 // Closed while the first attempt waits for a silent sensor: the operator has already chosen to
 // close, so the attempt's failure asks nothing more, and the program ends.

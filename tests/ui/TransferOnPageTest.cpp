@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlausibilityCase{"LargestCountIsUnsigned", kWriteRamAllReset, LANGUAGE_ENGLISH,
                          "Message!\n65535 Parameter in RAM did not pass plausibility check and "
                          "were set to default value!\n\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TransferOnPageTest, FailedWriteSendsNoStore) {
     ctx.memoryTarget = MemoryTarget::Eeprom;

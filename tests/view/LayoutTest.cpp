@@ -383,8 +383,8 @@ TEST_P(PanelLayoutTest, NoControlCoversAnotherOrLeavesItsPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PanelLayoutTest, ::testing::ValuesIn(kLanguages),
-                         [](const ::testing::TestParamInfo<Language>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Language>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 }  // namespace

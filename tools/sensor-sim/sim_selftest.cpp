@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--drop-after", "2"},
                   {{kReadRam, hex(kDefaultRam)}, {kReadRam, hex(kDefaultRam)}, {kReadRam, {}}},
                   true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SensorSim, PseudoTerminalRoundTripAndBaudSwitch) {
     TempDir dir;

@@ -255,7 +255,7 @@ int QtTcpClient::clientTCPWrite(unsigned handle, const std::uint8_t* data, int c
         socket.flush();
     }
     const int waited = waitUntil(
-        handle, timeoutMs, [](const QTcpSocket& socket) { return socket.bytesToWrite() == 0; });
+        handle, timeoutMs, [](const QTcpSocket& sending) { return sending.bytesToWrite() == 0; });
     return waited < 0 ? waited : count;
 }
 
