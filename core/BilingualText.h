@@ -10,7 +10,9 @@ struct BilingualText {
     const char* german;
     const char* english;
 
-    const char* in(int language) const { return language == LANGUAGE_GERMAN ? german : english; }
+    [[nodiscard]] const char* in(int language) const {
+        return language == LANGUAGE_GERMAN ? german : english;
+    }
 };
 
 // Title of every pop-up.

@@ -54,7 +54,7 @@ struct Context {
     // Who watches the exchange, if anyone (the traffic window, a trace file).
     TrafficObserver* traffic = nullptr;
 
-    const char* text(const BilingualText& t) const { return t.in(app.language); }
+    [[nodiscard]] const char* text(const BilingualText& t) const { return t.in(app.language); }
 };
 
 }  // namespace qv

@@ -25,7 +25,7 @@ enum IniResult : int {
 // as numbered " Line0001" pieces of this size.
 inline constexpr std::size_t kIniMaxValueLineLength = 80;
 // Files larger than this are not read: no file the program writes comes near it.
-inline constexpr std::size_t kIniMaxFileSize = 16 * 1024 * 1024;
+inline constexpr std::size_t kIniMaxFileSize = std::size_t{16} * 1024 * 1024;
 // Lines read back longer than this are cut; the rest of the line is dropped.
 inline constexpr std::size_t kIniMaxReadLineLength = 1024;
 
@@ -49,9 +49,9 @@ class IniDocument {
     int putInt(const std::string& section, const std::string& tag, std::int32_t value);
 
     // Exactly the text writeToFile writes.
-    std::string toText() const;
+    [[nodiscard]] std::string toText() const;
     // Atomic: 0 on success; on failure a negative IniResult and any older file stays whole.
-    int writeToFile(const std::string& path) const;
+    [[nodiscard]] int writeToFile(const std::string& path) const;
     // Replaces the content: 0 on success, INI_ERR_OPEN (content unchanged) if the file cannot
     // be opened or read, or is not a regular file of at most kIniMaxFileSize bytes.
     int readFromFile(const std::string& path);
@@ -69,11 +69,11 @@ class IniDocument {
     int getInt(const std::string& section, const std::string& tag, std::int32_t& value) const;
 
     // In document order, duplicates kept as read.
-    std::vector<std::string> sectionNames() const;
+    [[nodiscard]] std::vector<std::string> sectionNames() const;
     // Tags of the first matching section, in order; empty if there is no such section.
-    std::vector<std::string> tags(const std::string& section) const;
-    bool hasSection(const std::string& section) const;
-    bool hasItem(const std::string& section, const std::string& tag) const;
+    [[nodiscard]] std::vector<std::string> tags(const std::string& section) const;
+    [[nodiscard]] bool hasSection(const std::string& section) const;
+    [[nodiscard]] bool hasItem(const std::string& section, const std::string& tag) const;
 
     void clear();
 
@@ -89,8 +89,8 @@ class IniDocument {
     };
 
     void put(const std::string& section, const std::string& tag, std::string rawValue, bool quoted);
-    const Section* findSection(const std::string& name) const;
-    const Item* findItem(const std::string& section, const std::string& tag) const;
+    [[nodiscard]] const Section* findSection(const std::string& name) const;
+    [[nodiscard]] const Item* findItem(const std::string& section, const std::string& tag) const;
 
     std::vector<Section> sections_;
 };

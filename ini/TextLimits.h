@@ -102,7 +102,7 @@ struct ParsedDecimal {
     std::int64_t magnitude = 0;
 
     // The number pinned to the int32 limits; 0 without digits.
-    constexpr std::int32_t saturatedInt32() const {
+    [[nodiscard]] constexpr std::int32_t saturatedInt32() const {
         const std::int64_t number = negative ? -magnitude : magnitude;
         if (number < std::numeric_limits<std::int32_t>::min()) {
             return std::numeric_limits<std::int32_t>::min();
@@ -114,7 +114,7 @@ struct ParsedDecimal {
     }
 
     // The number when there are digits and it fits an int32; nothing otherwise.
-    constexpr std::optional<std::int32_t> exactInt32() const {
+    [[nodiscard]] constexpr std::optional<std::int32_t> exactInt32() const {
         const std::int32_t number = saturatedInt32();
         if (!anyDigits || (negative ? -magnitude : magnitude) != number) {
             return std::nullopt;

@@ -24,9 +24,9 @@ struct FirmwareIdentity {
     std::string token3;
     std::string token4;
 
-    std::string version() const { return token1 + "." + token2; }
+    [[nodiscard]] std::string version() const { return token1 + "." + token2; }
     // What the status box shows: the version and the rest, without the third part.
-    std::string shown() const { return version() + token4; }
+    [[nodiscard]] std::string shown() const { return version() + token4; }
 };
 [[nodiscard]] FirmwareIdentity SplitFirmwareId(const std::string& identity);
 

@@ -46,10 +46,12 @@ class SerialLink final : public Link {
     int lineErrors() override;
     std::vector<std::uint8_t> takeSurplus() override { return {}; }
     void closeGone() override;
-    std::string name() const override;
-    std::string place(int language) const override;
-    bool hasRate() const override { return true; }
-    const std::shared_ptr<const std::string>& trafficName() const override { return trafficName_; }
+    [[nodiscard]] std::string name() const override;
+    [[nodiscard]] std::string place(int language) const override;
+    [[nodiscard]] bool hasRate() const override { return true; }
+    [[nodiscard]] const std::shared_ptr<const std::string>& trafficName() const override {
+        return trafficName_;
+    }
 
   private:
     SerialPorts& ports_;

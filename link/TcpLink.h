@@ -35,7 +35,7 @@ class TcpLink final : public Link {
     // was).
     int receive();
     // The bytes received since the last request, and where they are.
-    int RxCount() const { return RxCount_; }
+    [[nodiscard]] int RxCount() const { return RxCount_; }
     [[nodiscard]] const std::array<std::uint8_t, kFrameBufferSize>& received() const {
         return received_;
     }
@@ -47,10 +47,12 @@ class TcpLink final : public Link {
     int lineErrors() override { return 0; }
     std::vector<std::uint8_t> takeSurplus() override;
     void closeGone() override {}
-    std::string name() const override { return *trafficName_; }
-    std::string place(int /*language*/) const override { return place_; }
-    bool hasRate() const override { return false; }
-    const std::shared_ptr<const std::string>& trafficName() const override { return trafficName_; }
+    [[nodiscard]] std::string name() const override { return *trafficName_; }
+    [[nodiscard]] std::string place(int /*language*/) const override { return place_; }
+    [[nodiscard]] bool hasRate() const override { return false; }
+    [[nodiscard]] const std::shared_ptr<const std::string>& trafficName() const override {
+        return trafficName_;
+    }
 
   private:
     TcpClient& tcp_;

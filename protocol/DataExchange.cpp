@@ -108,7 +108,7 @@ class Exchange {
     }
 
   private:
-    bool reports() const { return options_.failures == FailureReports::ToOperator; }
+    [[nodiscard]] bool reports() const { return options_.failures == FailureReports::ToOperator; }
 
     void report(const BilingualText& message) {
         if (reports()) {

@@ -19,8 +19,8 @@ struct RequestFrame {
     std::array<std::uint8_t, kFrameBufferSize> bytes{};
     int length = 0;
 
-    const std::uint8_t* data() const { return bytes.data(); }
-    int order() const { return bytes[kHeaderOrderOffset]; }
+    [[nodiscard]] const std::uint8_t* data() const { return bytes.data(); }
+    [[nodiscard]] int order() const { return bytes[kHeaderOrderOffset]; }
 };
 
 // The request `order` with `parameter` and `payload`. The low 8 bits of `order` and the low 16

@@ -318,7 +318,7 @@ std::string PcapngProblemText(const PcapngProblem& problem) {
     switch (problem.fault) {
         case PcapngFault::TooLarge:
             return "larger than a recording of this program can be (" +
-                   std::to_string(kMaxPcapngBytes / (1024 * 1024)) + " MiB)";
+                   std::to_string(kMaxPcapngBytes / (std::size_t{1024} * 1024)) + " MiB)";
         case PcapngFault::NotPcapng:
             return "not a pcapng file (no section header block at its start)";
         case PcapngFault::ByteOrder:

@@ -200,7 +200,8 @@ std::string TraceProblemText(const TraceProblem& problem) {
     const std::string where = "line " + std::to_string(problem.line) + ": ";
     switch (problem.fault) {
         case TraceFault::TooLarge:
-            return "the trace is larger than " + std::to_string(kMaxTraceBytes / (1024 * 1024)) +
+            return "the trace is larger than " +
+                   std::to_string(kMaxTraceBytes / (std::size_t{1024} * 1024)) +
                    " MiB; no trace the program writes is that large";
         case TraceFault::Empty:
             return "the trace holds no entry";

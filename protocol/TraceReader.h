@@ -16,9 +16,9 @@ namespace qv {
 
 // A whole trace beyond this is not read: the panel keeps 10,000 entries, and even entries of
 // whole 2 KiB frames stay well below it.
-inline constexpr std::size_t kMaxTraceBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxTraceBytes = std::size_t{64} * 1024 * 1024;
 // The longest line: a frame buffer of 2048 bytes in hex, its meaning and its link, with room.
-inline constexpr std::size_t kMaxTraceLineBytes = 16 * 1024;
+inline constexpr std::size_t kMaxTraceLineBytes = std::size_t{16} * 1024;
 
 enum class TraceDirection : std::uint8_t {
     Sent,      // TX: to the sensor

@@ -61,10 +61,10 @@ class TrafficLog : public TrafficObserver {
 
     void record(TrafficEntry entry) override;
 
-    const std::deque<TrafficEntry>& entries() const { return entries_; }
+    [[nodiscard]] const std::deque<TrafficEntry>& entries() const { return entries_; }
     // The time of the first entry since the last clear; relative times count from it.
-    double firstTime() const { return firstTime_; }
-    bool empty() const { return !started_; }
+    [[nodiscard]] double firstTime() const { return firstTime_; }
+    [[nodiscard]] bool empty() const { return !started_; }
     void clear();
 
     // Every entry from now on is handed to `listener`; the returned id removes it again.
@@ -72,7 +72,7 @@ class TrafficLog : public TrafficObserver {
     void removeListener(int id);
 
     // The whole record in the text format, a line an entry.
-    std::string text() const;
+    [[nodiscard]] std::string text() const;
 
   private:
     std::size_t capacity_;

@@ -107,7 +107,7 @@ int CBF_ButtonFindSensor(PanelContext& ctx, int /*panel*/, int /*control*/, int 
         SetButtonsDimmed(ctx, 1);
         // Only the port the operator chose is probed. The search opens it at every rate, so a
         // link held open on it ends here; Connect opens it again at the rate found.
-        const int port = getValue(ctx, CONNP_EDIT_COM_PORT);
+        const int port = static_cast<int>(getValue(ctx, CONNP_EDIT_COM_PORT));
         CloseSerialLink(ctx);
         if (ctx.link.LinkOk == 1 && ctx.linkSettings.protocol == LINK_RS232) {
             ClearLinkOk(ctx);

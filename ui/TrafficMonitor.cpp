@@ -243,7 +243,7 @@ namespace {
 // A file of the operator's as it is on disk, for the bundle; one larger than any the panel
 // writes, or one that cannot be read, is left out.
 std::string fileBytes(const std::string& path) {
-    constexpr std::streamsize kMaxBytes = 4 * 1024 * 1024;
+    constexpr std::streamsize kMaxBytes = std::streamsize{4} * 1024 * 1024;
     std::ifstream in(path, std::ios::binary);
     std::string bytes(static_cast<std::size_t>(kMaxBytes) + 1, '\0');
     in.read(bytes.data(), kMaxBytes + 1);

@@ -35,18 +35,18 @@ class TrafficMonitor : public TrafficViewEvents {
     TrafficMonitor& operator=(const TrafficMonitor&) = delete;
 
     TrafficLog& log() { return log_; }
-    const TrafficLog& log() const { return log_; }
+    [[nodiscard]] const TrafficLog& log() const { return log_; }
 
     // Opens the window, or brings it to the front.
     void open();
     // The window's texts in `language`.
     void applyLanguage(int language);
     // Where the window was last (this run or, before it was opened, the settings file's).
-    std::optional<WindowGeometry> geometry() const;
+    [[nodiscard]] std::optional<WindowGeometry> geometry() const;
     void restoreGeometry(const WindowGeometry& geometry);
     // The record as a file: a pcapng capture when `path` ends in ".pcapng", the text format
     // otherwise; the INI layer's result (0 written).
-    int saveTo(const std::string& path) const;
+    [[nodiscard]] int saveTo(const std::string& path) const;
     // The record as a pcapng capture, its times on the wall clock of now; with `home`, the
     // links' names below it start with ~.
     [[nodiscard]] std::string pcapng(const std::string& home = {}) const;

@@ -24,7 +24,7 @@ struct PanelModel::Impl {
         auto it = panels.find(panel);
         return it == panels.end() ? nullptr : &it->second;
     }
-    const PanelState* findPanel(int panel) const {
+    [[nodiscard]] const PanelState* findPanel(int panel) const {
         auto it = panels.find(panel);
         return it == panels.end() ? nullptr : &it->second;
     }
@@ -36,7 +36,7 @@ struct PanelModel::Impl {
         auto it = p->controls.find(control);
         return it == p->controls.end() ? nullptr : &it->second;
     }
-    const ControlState* findControl(int panel, int control) const {
+    [[nodiscard]] const ControlState* findControl(int panel, int control) const {
         const PanelState* p = findPanel(panel);
         if (p == nullptr) {
             return nullptr;
@@ -66,7 +66,7 @@ struct PanelModel::Impl {
         }
         return c;
     }
-    int missing(int panel) const {
+    [[nodiscard]] int missing(int panel) const {
         return findPanel(panel) == nullptr ? PANEL_ERR_NO_PANEL : PANEL_ERR_NO_CONTROL;
     }
 
@@ -107,7 +107,7 @@ struct PanelModel::Impl {
         notify([&](PanelObserver* o) { o->panelChanged(panel); });
     }
 
-    bool acceptsInput(int panel, int control) const {
+    [[nodiscard]] bool acceptsInput(int panel, int control) const {
         const ControlState* c = findControl(panel, control);
         return c != nullptr && !c->dimmed && c->visible;
     }

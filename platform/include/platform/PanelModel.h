@@ -174,28 +174,28 @@ class PanelModel {
     // takes a value that one of its items has.
     int setValue(int panel, int control, std::int64_t value);
     int setText(int panel, int control, const std::string& text);
-    std::int64_t value(int panel, int control) const;
-    std::string text(int panel, int control) const;
+    [[nodiscard]] std::int64_t value(int panel, int control) const;
+    [[nodiscard]] std::string text(int panel, int control) const;
     // Replaces a text box's whole content.
     int resetTextBox(int panel, int control, const std::string& text);
 
     // Attributes.
     int setDimmed(int panel, int control, bool dimmed);
-    bool dimmed(int panel, int control) const;
+    [[nodiscard]] bool dimmed(int panel, int control) const;
     int setVisible(int panel, int control, bool visible);
-    bool visible(int panel, int control) const;
+    [[nodiscard]] bool visible(int panel, int control) const;
     int setLabel(int panel, int control, const std::string& label);
-    std::string label(int panel, int control) const;
+    [[nodiscard]] std::string label(int panel, int control) const;
     int setTooltip(int panel, int control, const std::string& tooltip);
     int setTextAppearance(int panel, int control, const std::string& font,
                           std::uint32_t backgroundColor, std::uint32_t textColor, int pointSize);
 
     // Tab controls.
-    int activeTabPage(int panel, int tab) const;
+    [[nodiscard]] int activeTabPage(int panel, int tab) const;
     int setActiveTabPage(int panel, int tab, int index);
-    int tabPagePanel(int panel, int tab, int index) const;  // negative on failure
+    [[nodiscard]] int tabPagePanel(int panel, int tab, int index) const;  // negative on failure
     int setTabPageVisible(int panel, int tab, int index, bool visible);
-    bool tabPageVisible(int panel, int tab, int index) const;
+    [[nodiscard]] bool tabPageVisible(int panel, int tab, int index) const;
 
     // Tables.
     int setTableCell(int panel, int control, int row, int column, const TableCell& cell);
@@ -211,9 +211,10 @@ class PanelModel {
     int discardCombo(int panel, int control);
     int setComboFrameColor(int panel, int control, std::uint32_t color);
     int setComboVisible(int panel, int control, bool visible);
-    int comboItemCount(int panel, int control) const;
-    int comboIndexOf(int panel, int control, const std::string& text) const;  // -1: none
-    std::string comboItem(int panel, int control, int index) const;
+    [[nodiscard]] int comboItemCount(int panel, int control) const;
+    [[nodiscard]] int comboIndexOf(int panel, int control,
+                                   const std::string& text) const;  // -1: none
+    [[nodiscard]] std::string comboItem(int panel, int control, int index) const;
     int insertComboItem(int panel, int control, int index, const std::string& text);
     // Deletes `count` items from `index`; a count of -1 deletes all from `index` to the end.
     int deleteComboItems(int panel, int control, int index, int count);
@@ -237,11 +238,11 @@ class PanelModel {
     void setWindowPositionsSettable(bool settable);
     [[nodiscard]] bool windowPositionsSettable() const;
 
-    const PanelState* panel(int panel) const;
-    const ControlState* control(int panel, int control) const;
+    [[nodiscard]] const PanelState* panel(int panel) const;
+    [[nodiscard]] const ControlState* control(int panel, int control) const;
     // The id of the control whose constant name is `constantName`, or PANEL_ERR_NO_CONTROL.
-    int controlId(int panel, const std::string& constantName) const;
-    std::vector<int> panelHandles() const;
+    [[nodiscard]] int controlId(int panel, const std::string& constantName) const;
+    [[nodiscard]] std::vector<int> panelHandles() const;
 
     // Callbacks are bound by the name the panel file gives.
     void bindControlCallback(const std::string& name, ControlCallback callback);

@@ -54,7 +54,7 @@ class SerialPorts {
     // True when the last failed openComConfig was refused because the user may not use the
     // device (on Linux: not a member of the group that owns it, usually "dialout"), as opposed
     // to a port that is busy or is no serial port.
-    virtual bool lastOpenDenied() const = 0;
+    [[nodiscard]] virtual bool lastOpenDenied() const = 0;
     // Read and write time-out of the open port.
     virtual int setComTime(int port, double seconds) = 0;
     virtual int flushInQ(int port) = 0;

@@ -54,14 +54,14 @@ class TrafficView {
     virtual void setEvents(TrafficViewEvents* events) = 0;
     // Shows the window, or brings it to the front.
     virtual void open() = 0;
-    virtual bool isOpen() const = 0;
+    [[nodiscard]] virtual bool isOpen() const = 0;
     virtual void setTexts(const TrafficViewTexts& texts, bool paused) = 0;
     virtual void appendRows(const std::vector<TrafficRow>& rows) = 0;
     virtual void markFailed(int firstRow, int count) = 0;
     virtual void removeFirstRows(int count) = 0;
     virtual void clearRows() = 0;
-    virtual int rowCount() const = 0;
-    virtual WindowGeometry geometry() const = 0;
+    [[nodiscard]] virtual int rowCount() const = 0;
+    [[nodiscard]] virtual WindowGeometry geometry() const = 0;
     virtual void setGeometry(const WindowGeometry& geometry) = 0;
     virtual void copyToClipboard(const std::string& text) = 0;
 };

@@ -54,7 +54,6 @@ double secondsLeft(const QDeadlineTimer& deadline) {
 int openError(QSerialPort::SerialPortError error) {
     switch (error) {
         case QSerialPort::DeviceNotFoundError:
-            return SERIAL_NO_PORT_FOUND;
         // A device node without hardware behind it fails with an I/O error on open.
         case QSerialPort::ResourceError:
             return SERIAL_NO_PORT_FOUND;

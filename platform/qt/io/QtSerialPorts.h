@@ -50,7 +50,7 @@ class QtSerialPorts : public SerialPorts {
 
     int openComConfig(int port, const std::string& deviceName, long baudRate, int parity,
                       int dataBits, int stopBits, int inputQueueSize, int outputQueueSize) override;
-    bool lastOpenDenied() const override { return lastOpenDenied_; }
+    [[nodiscard]] bool lastOpenDenied() const override { return lastOpenDenied_; }
     int setComTime(int port, double seconds) override;
     int flushInQ(int port) override;
     int flushOutQ(int port) override;
@@ -69,11 +69,11 @@ class QtSerialPorts : public SerialPorts {
 
     // The device that number `port` stands for, whether or not it is present; empty when the
     // number stands for none.
-    std::string devicePath(int port) const;
+    [[nodiscard]] std::string devicePath(int port) const;
     // The rate port `port` is open at; 0 when it is not open.
-    long baudRate(int port) const;
+    [[nodiscard]] long baudRate(int port) const;
     // True while port `port` is open with the driver's low latency switched on by this program.
-    bool lowLatency(int port) const;
+    [[nodiscard]] bool lowLatency(int port) const;
 
   private:
     struct Port;

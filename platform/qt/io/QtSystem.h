@@ -60,7 +60,7 @@ class QtSystem : public System {
     std::string osText() override;
     std::string machineText() override;
 
-    bool installed() const { return dirs_.installed; }
+    [[nodiscard]] bool installed() const { return dirs_.installed; }
 
   private:
     ProgramDirs dirs_;

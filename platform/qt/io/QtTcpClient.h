@@ -35,12 +35,12 @@ class QtTcpClient : public TcpClient {
     int clientTCPWrite(unsigned handle, const std::uint8_t* data, int count,
                        int timeoutMs) override;
     int disconnectFromTCPServer(unsigned handle) override;
-    bool lastConnectHostUnknown() const override { return hostUnknown_; }
+    [[nodiscard]] bool lastConnectHostUnknown() const override { return hostUnknown_; }
 
   private:
     struct Conversation;
     // The error for a handle that names no open conversation.
-    int missing(unsigned handle) const;
+    [[nodiscard]] int missing(unsigned handle) const;
     // Runs the event loop until `done` holds for the conversation's socket (0), the
     // conversation closes or ends (a TcpError) or `timeoutMs` passes (TCP_TIMEOUT).
     int waitUntil(unsigned handle, int timeoutMs,

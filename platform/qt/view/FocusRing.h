@@ -26,7 +26,7 @@ class FocusRing : public QWidget {
     FocusRing& operator=(const FocusRing&) = delete;
 
     // The widget the ring is around, or nullptr while no control of the window has the focus.
-    QWidget* target() const { return target_; }
+    [[nodiscard]] QWidget* target() const { return target_; }
 
   protected:
     void paintEvent(QPaintEvent* e) override;

@@ -42,12 +42,12 @@ class QtPanelView : public QObject, public PanelObserver, public ViewInput {
     void panelDiscarded(int panel) override;
 
     // The window of a displayed top-level panel, or nullptr.
-    QWidget* window(int panel) const;
+    [[nodiscard]] QWidget* window(int panel) const;
     // The widget that renders a control (for a knob: the box holding dial and field), or
     // nullptr when its panel is not shown.
-    QWidget* widget(int panel, int control) const;
+    [[nodiscard]] QWidget* widget(int panel, int control) const;
     // The label shown above a control, or nullptr when it has none.
-    QWidget* labelWidget(int panel, int control) const;
+    [[nodiscard]] QWidget* labelWidget(int panel, int control) const;
 
     // The windows' and widgets' calls (ViewInput); not for other users.
     void windowGeometryChanged(int panel) override;
@@ -74,9 +74,9 @@ class QtPanelView : public QObject, public PanelObserver, public ViewInput {
     void announceAppended(const ControlWidgets& cw, const std::string& before);
     void syncWindow(int panel);
     void removePanelWidgets(int panel);
-    QWidget* hostOf(int panel) const;
+    [[nodiscard]] QWidget* hostOf(int panel) const;
     // The tab control (panel, id) that holds page panel `page`, or {0, 0}.
-    Key tabHolding(int page) const;
+    [[nodiscard]] Key tabHolding(int page) const;
     void watchInput(QWidget* w, int panel, int control);
     // Sets the focus chain of a window's controls to reading order, page by page.
     void orderFocus(QWidget* window);

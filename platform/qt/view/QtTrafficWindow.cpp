@@ -76,14 +76,14 @@ QString wrappedBytes(const std::string& bytes) {
 // The rows as Qt's table reads them; a deque, so dropping the oldest costs nothing.
 class TrafficTableModel : public QAbstractTableModel {
   public:
-    int rowCount(const QModelIndex& parent = {}) const override {
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override {
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : 4;
     }
 
-    QVariant data(const QModelIndex& index, int role) const override {
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) {
             return {};
         }
@@ -114,7 +114,8 @@ class TrafficTableModel : public QAbstractTableModel {
         }
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
             section >= 4) {
             return {};
@@ -140,7 +141,7 @@ class TrafficTableModel : public QAbstractTableModel {
     }
 
     // The length of the longest bytes text appended so far, in characters.
-    std::size_t widestBytes() const { return widestBytes_; }
+    [[nodiscard]] std::size_t widestBytes() const { return widestBytes_; }
 
     void markFailed(int first, int count) {
         const int last = std::min(first + count, static_cast<int>(rows_.size())) - 1;

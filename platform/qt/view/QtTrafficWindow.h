@@ -25,22 +25,22 @@ class QtTrafficWindow : public TrafficView {
 
     void setEvents(TrafficViewEvents* events) override { events_ = events; }
     void open() override;
-    bool isOpen() const override;
+    [[nodiscard]] bool isOpen() const override;
     void setTexts(const TrafficViewTexts& texts, bool paused) override;
     void appendRows(const std::vector<TrafficRow>& rows) override;
     void markFailed(int firstRow, int count) override;
     void removeFirstRows(int count) override;
     void clearRows() override;
-    int rowCount() const override;
-    WindowGeometry geometry() const override;
+    [[nodiscard]] int rowCount() const override;
+    [[nodiscard]] WindowGeometry geometry() const override;
     void setGeometry(const WindowGeometry& geometry) override;
     void copyToClipboard(const std::string& text) override;
 
     // Makes the table show the rows now rather than at the next refresh (tests).
     void flush() { refreshNow(); }
     // The window once opened, else null.
-    QWidget* window() const { return window_; }
-    QTableView* table() const { return table_; }
+    [[nodiscard]] QWidget* window() const { return window_; }
+    [[nodiscard]] QTableView* table() const { return table_; }
 
   private:
     void makeWindow();
