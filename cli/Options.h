@@ -74,7 +74,7 @@ struct Options {
     bool allPorts = false;  // scan --all
 };
 
-struct ParseResult {
+struct [[nodiscard]] ParseResult {
     Options options;
     std::string error;  // empty when the arguments were understood
 };
@@ -85,7 +85,7 @@ int LanguageFromLocale(const char* lcAll, const char* lcMessages, const char* la
 
 // Understands the arguments after the program name. Options may stand before or after the
 // command. `defaultLanguage` applies unless --lang says otherwise.
-ParseResult ParseArguments(const std::vector<std::string>& args, int defaultLanguage);
+[[nodiscard]] ParseResult ParseArguments(const std::vector<std::string>& args, int defaultLanguage);
 
 // What --help prints.
 const char* UsageText();

@@ -28,7 +28,7 @@ enum class HwInfoResult { Saved, LinkFailed, NoFileSelected, WriteFailed };
 
 // What the file is made of, as the sensor gave it: its RAM parameters and its hardware block
 // as HwInfoDataText.
-struct HardwareInfo {
+struct [[nodiscard]] HardwareInfo {
     ParameterSet parameters;
     std::string data;
 };

@@ -31,7 +31,7 @@ inline constexpr BilingualText kNothingReadText{"Keine Parameter eingelesen!",
 // What a parameter file holds: its set, each item that is missing or not an integer at its
 // default (the others at their low 16 bits), whether its type and version are this panel's,
 // and which items got their default, in file order.
-struct ParameterFileContents {
+struct [[nodiscard]] ParameterFileContents {
     ParameterSet set;
     bool typeMatches = false;
     bool versionMatches = false;

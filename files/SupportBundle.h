@@ -93,7 +93,7 @@ enum class BundleWriteResult {
     ArchiveFailed,  // the zip could not be made (no memory, a refused entry)
     WriteFailed,    // the file could not be written; `iniResult` says why
 };
-struct BundleWritten {
+struct [[nodiscard]] BundleWritten {
     BundleWriteResult result = BundleWriteResult::Written;
     int iniResult = 0;  // WriteFailed: the INI layer's code, for WriteFailureText
 };

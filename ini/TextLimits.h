@@ -93,7 +93,7 @@ constexpr bool IsCBlank(char c) {
 inline constexpr std::int64_t kDecimalMagnitudeCap =
     std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
 
-struct ParsedDecimal {
+struct [[nodiscard]] ParsedDecimal {
     bool negative = false;
     bool anyDigits = false;
     // One past the last digit; 0 when there is no digit, as then nothing counts as read.
@@ -125,7 +125,7 @@ struct ParsedDecimal {
 
 // Reads a decimal number at the start of text as strtol does: blanks (IsCBlank), an optional
 // sign, then digits up to the first other character. Nothing after the digits is looked at.
-inline ParsedDecimal ParseDecimalPrefix(std::string_view text) {
+[[nodiscard]] inline ParsedDecimal ParseDecimalPrefix(std::string_view text) {
     ParsedDecimal parsed;
     std::size_t i = 0;
     while (i < text.size() && IsCBlank(text[i])) {

@@ -39,7 +39,7 @@ enum class ConnectResult {
     ParametersNotRead,  // the handshake passed but the parameter read failed
 };
 
-struct ConnectOutcome {
+struct [[nodiscard]] ConnectOutcome {
     ConnectResult result = ConnectResult::Connected;
     // Not empty when the attempt failed before the parameter read: what failed, for the front
     // end to show (the window with kCloseOrOfflineText after it, as the question whether to

@@ -21,7 +21,7 @@ enum class OpenFailure : std::uint8_t {
 };
 
 // What opening a link came to: the platform's result and what it means.
-struct LinkOpenOutcome {
+struct [[nodiscard]] LinkOpenOutcome {
     int code = 0;
     OpenFailure failure = OpenFailure::None;
 

@@ -41,7 +41,7 @@ enum class EepromPeekEnd {
     RamNotRestored,  // RAM could not be put back: the sensor may run its EEPROM values
 };
 
-struct EepromPeek {
+struct [[nodiscard]] EepromPeek {
     EepromPeekEnd end = EepromPeekEnd::RamNotRead;
     ParameterSet ram;     // what the sensor ran (valid unless RamNotRead)
     ParameterSet eeprom;  // what loading the EEPROM gave (valid when Done)

@@ -32,7 +32,7 @@ std::string PlausibilityReport(int language, std::uint16_t count, const Bilingua
 
 // What a read of the sensor's parameters gave: the set as it came, and how many fields the
 // sensor's plausibility check reset while loading its EEPROM (0 when reading RAM).
-struct ParameterRead {
+struct [[nodiscard]] ParameterRead {
     ParameterSet set;
     std::uint16_t reset = 0;
 };

@@ -43,7 +43,7 @@ enum class HeaderVerdict {
     Damaged,  // its CRC does not match, or it does not start with kFrameStart
     TooLong,  // intact, but it announces more data than the buffers hold
 };
-struct ParsedHeader {
+struct [[nodiscard]] ParsedHeader {
     HeaderVerdict verdict = HeaderVerdict::Damaged;
     ResponseHeaderFields fields;  // as the bytes say; meaningful unless Damaged
 };

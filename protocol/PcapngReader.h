@@ -48,7 +48,7 @@ struct PcapngProblem {
     std::string detail;      // the program or the link type found, printable
 };
 
-struct PcapngRead {
+struct [[nodiscard]] PcapngRead {
     std::vector<PcapngPacket> packets;
     std::optional<PcapngProblem> problem;
     std::string application;  // shb_userappl of the section

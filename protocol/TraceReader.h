@@ -56,7 +56,7 @@ struct TraceProblem {
 };
 
 // One line without its line break. `number` is its line number, told back in a problem.
-struct TraceLineRead {
+struct [[nodiscard]] TraceLineRead {
     std::optional<TraceLine> entry;
     std::optional<TraceProblem> problem;
 };
@@ -64,7 +64,7 @@ struct TraceLineRead {
 
 // The entries before the first problem, and that problem. Blank lines are passed over, and a
 // line may end in CR LF, as an editor on Windows leaves it.
-struct TraceRead {
+struct [[nodiscard]] TraceRead {
     std::vector<TraceLine> entries;
     std::optional<TraceProblem> problem;
 };

@@ -48,8 +48,8 @@ void SetButtonsDimmed(PanelContext& ctx, int dimmed);
 // connection page is read into the link settings right before, and the parameters are read from
 // the memory target the window selects. An attempt that failed before the parameter read asks
 // CloseOrOffline, unless the window was closed meanwhile.
-ConnectResult TryToConnect(PanelContext& ctx);
-ConnectResult ChangeBaudrate(PanelContext& ctx);
+[[nodiscard]] ConnectResult TryToConnect(PanelContext& ctx);
+[[nodiscard]] ConnectResult ChangeBaudrate(PanelContext& ctx);
 
 // The question after a failed attempt, `report` followed by kCloseOrOfflineText: button 1
 // ("Close") ends the event loop, button 2 ("Offline") disconnects.

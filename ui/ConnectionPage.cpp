@@ -27,7 +27,8 @@ int CBF_ButtonTryToConnect(PanelContext& ctx, int /*panel*/, int /*control*/, in
     if (event == EVENT_COMMIT && !ctx.app.operationRunning) {
         OperationScope scope(ctx);
         SetButtonsDimmed(ctx, 1);
-        TryToConnect(ctx);
+        // The window goes by LinkOk; the attempt has reported how it ended.
+        (void)TryToConnect(ctx);
         if (ctx.link.LinkOk == 1) {
             SetButtonsDimmed(ctx, 0);
         }
@@ -67,7 +68,8 @@ int CBF_ButtonChangeBaudrate(PanelContext& ctx, int /*panel*/, int /*control*/, 
         OperationScope scope(ctx);
         SetButtonsDimmed(ctx, 1);
         dimLinkDependentButtons(ctx);
-        ChangeBaudrate(ctx);
+        // The change has reported how it ended; the buttons come back either way.
+        (void)ChangeBaudrate(ctx);
         SetButtonsDimmed(ctx, 0);
     }
     return 0;

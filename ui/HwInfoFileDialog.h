@@ -9,6 +9,6 @@ namespace qv {
 // choose the file and writes it with the parameters the page shows then. Every outcome is
 // reported in the status box: a failed exchange by the exchange itself, a cancelled dialog, the
 // saved file, or a write that failed.
-HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link);
+[[nodiscard]] HwInfoResult GenerateHWInfoFile(Context& ctx, Link& link);
 
 }  // namespace qv

@@ -50,7 +50,8 @@ void InitAll(PanelContext& ctx) {
     InitConnectPanel(ctx);
     OperationScope scope(ctx);
     SetButtonsDimmed(ctx, 1);
-    TryToConnect(ctx);
+    // The window goes by LinkOk; the attempt has reported how it ended.
+    (void)TryToConnect(ctx);
     if (ctx.link.LinkOk == 1) {
         SetButtonsDimmed(ctx, 0);
     }

@@ -70,7 +70,7 @@ TEST_F(UiTest, LinkSettingsAreReadFromTheControls) {
         chooseTcp();
         panel.ui.setText(ctx.panel.connectionPage, CONNP_STRING_PORT_NUMBER, c.portText);
         panel.ui.setValue(ctx.panel.connectionPage, CONNP_EDIT_BAUDRATE, 6);
-        TryToConnect(ctx);
+        (void)TryToConnect(ctx);  // only what it read from the controls counts here
         EXPECT_EQ(ctx.linkSettings.protocol, LINK_TCPIP);
         EXPECT_EQ(ctx.linkSettings.serverName, "sensor");
         EXPECT_EQ(ctx.linkSettings.portText, c.portText);

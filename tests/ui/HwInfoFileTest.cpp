@@ -106,7 +106,7 @@ TEST_F(HwInfoFileTest, WritesTheSensorsRamAndBlockWithEepromSelected) {
     const std::string chosen = dir.file("support.ini");
     op.answerFile(FILE_SELECT_NEW, chosen);
 
-    GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));
+    (void)GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // told by the box and the file
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest, kReadHwInfoRequest}));
     EXPECT_EQ(readBytes(chosen), kHwInfoFile);
@@ -132,7 +132,7 @@ TEST_F(HwInfoFileTest, ShortBlockReadsAsZerosAfterItsBytes) {
     const std::string chosen = dir.file("short.ini");
     op.answerFile(FILE_SELECT_EXISTING, chosen);
 
-    GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));
+    (void)GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // told by the box and the file
 
     const std::string zeros(80, '0');
     std::string data;
@@ -156,7 +156,7 @@ TEST_F(HwInfoFileTest, CancelledDialogWritesNothingAndKeepsTheLink) {
     answer(ReadRam, kReadRamReply);
     answer(ReadHwInfo, hwInfoReply(countingBlock(512)));
 
-    GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // the dialog is cancelled
+    (void)GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // the dialog is cancelled
 
     EXPECT_EQ(sys.statusBox(), "No file was selected! \nProcess will not be done!\n\n");
     EXPECT_EQ(dir.entryCount(), 0u);
@@ -170,7 +170,7 @@ TEST_F(HwInfoFileTest, FailedRamReadStopsBeforeTheBlock) {
     ctx.link.LinkOk = 0;  // a broken link earlier does not stop a new try
     answer(ReadHwInfo, hwInfoReply(countingBlock(512)));
 
-    GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // ReadRam is not answered
+    (void)GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // ReadRam is not answered
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest}));
     test::expectLinkErrorReport(ctx, op, test::kTimeoutReport.english);
@@ -181,7 +181,7 @@ TEST_F(HwInfoFileTest, FailedRamReadStopsBeforeTheBlock) {
 TEST_F(HwInfoFileTest, FailedBlockReadOpensNoDialog) {
     answer(ReadRam, kReadRamReply);
 
-    GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // ReadHwInfo is not answered
+    (void)GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // ReadHwInfo is not answered
 
     EXPECT_EQ(requests(), (std::vector<Bytes>{kReadRamRequest, kReadHwInfoRequest}));
     test::expectLinkErrorReport(ctx, op, test::kTimeoutReport.english);
@@ -210,7 +210,7 @@ TEST_P(HwInfoFailedSaveTest, IsReportedInTheStatusBox) {
     answer(ReadHwInfo, hwInfoReply(countingBlock(512)));
     op.answerFile(FILE_SELECT_NEW, target.path);
 
-    GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));
+    (void)GenerateHWInfoFile(ctx, UseLink(ctx, ctx.linkSettings));  // told by the box and the file
 
     EXPECT_EQ(sys.statusBox(), test::expectedFailureText(c, target) + "\n\n");
     EXPECT_EQ(test::entriesBesides(dir, target), 0u);

@@ -72,7 +72,7 @@ class TrafficMonitorTest : public UiTest {
     void connectOverTcp() {
         monitor.open();
         chooseTcp();
-        TryToConnect(ctx);
+        (void)TryToConnect(ctx);  // LinkOk tells
         ASSERT_EQ(ctx.link.LinkOk, 1);
     }
 
@@ -170,7 +170,7 @@ TEST_F(TrafficMonitorTest, SaveWritesTheRecordToTheChosenFile) {
 
 TEST_F(TrafficMonitorTest, AClosedWindowCatchesUpWhenItOpens) {
     chooseTcp();
-    TryToConnect(ctx);
+    (void)TryToConnect(ctx);  // only the window's rows count here
     EXPECT_TRUE(view.rows.empty());
     monitor.open();
     EXPECT_EQ(view.rows.size(), monitor.log().entries().size());
