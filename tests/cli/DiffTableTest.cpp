@@ -90,8 +90,8 @@ TEST_P(DiffTableTest, MarksWhatDiffersFromTheRamBeforeItAndLinesTheColumnsUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiffTableTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DiffCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<DiffCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 }  // namespace
