@@ -12,7 +12,7 @@ class AccessibleAnnouncer : public QAccessibleWidget {
     explicit AccessibleAnnouncer(Announcer* announcer)
         : QAccessibleWidget(announcer, QAccessible::Notification), announcer_(announcer) {}
 
-    QString text(QAccessible::Text t) const override {
+    [[nodiscard]] QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name || t == QAccessible::Description) {
             return announcer_->announced();
         }
