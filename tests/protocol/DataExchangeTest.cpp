@@ -406,7 +406,7 @@ TEST_F(TcpExchangeTest, WaitBlocksInsteadOfPolling) {
     EXPECT_EQ(exchangeReadRam(), -1);
 
     // One wait up to the deadline and at most a couple of short ones around it, each handling
-    // what is pending before it blocks, and one pass before the request; no spinning.
+    // what is pending before it blocks, and one pass after the exchange; no spinning.
     EXPECT_LE(sys.events.waitCount(), 3);
     EXPECT_LE(sys.events.passCount(), 4);
     EXPECT_NEAR(sys.clock.now() - t0, 3.0, 0.01);
