@@ -12,11 +12,6 @@
 
 namespace qv {
 
-// The four values of a set, in wire and file order.
-inline constexpr std::array<ParameterField, 4> kParameterFields{
-    ParameterField::ControlMode, ParameterField::OnTime, ParameterField::OffTime,
-    ParameterField::Outputs};
-
 [[nodiscard]] std::uint16_t FieldValue(const ParameterSet& set, ParameterField field);
 void SetFieldValue(ParameterSet& set, ParameterField field, std::uint16_t value);
 // The fields whose values differ, in wire order.

@@ -132,6 +132,10 @@ void ShowCompare(PanelContext& ctx) {
         return;
     }
     const int page = ctx.panel.parameterPage;
+    for (int row = 0; row < static_cast<int>(kParameters.size()); ++row) {
+        ctx.ui.setTableRowLabel(page, PARAP_TABLE_COMPARE, row,
+                                ctx.text(kParameters[static_cast<std::size_t>(row)].rowName));
+    }
     const std::array<Column, 4> all = columns(ctx);
     for (int column = 0; column < static_cast<int>(all.size()); ++column) {
         const Column& c = all[static_cast<std::size_t>(column)];
@@ -156,13 +160,12 @@ void ShowCompare(PanelContext& ctx) {
 }
 
 std::string CompareTableText(const PanelContext& ctx) {
-    constexpr std::array<const char*, 4> kRowNames{"CONTROL MODE", "ON TIME", "OFF TIME", "OUTs"};
     const std::array<Column, 4> all = columns(ctx);
     std::string text = "\tpage\tRAM\tEEPROM\tfile\n";
-    for (std::size_t row = 0; row < kParameterFields.size(); ++row) {
-        text += kRowNames[row];
+    for (const Parameter& parameter : kParameters) {
+        text += parameter.fileItem;
         for (int column = 0; column < static_cast<int>(all.size()); ++column) {
-            text += "\t" + cellFor(ctx, all, column, kParameterFields[row]).text;
+            text += "\t" + cellFor(ctx, all, column, parameter.field).text;
         }
         text += "\n";
     }

@@ -3,9 +3,10 @@
 #include "ui/CompareTable.h"
 
 #include <array>
-#include <utility>
+#include <cstddef>
 
 #include "link/OpenLink.h"
+#include "parameters/ParameterTable.h"
 #include "parameters/Transfer.h"
 #include "ui/Controls.h"
 
@@ -13,17 +14,50 @@ namespace qv {
 
 namespace {
 
-// Output toggles and their bits in `outs`, OUT1 first.
-constexpr std::array<std::pair<ParameterPageControl, std::uint16_t>, 5> kOutputs = {{
-    {PARAP_TGBTN_OUT1, 0x01},
-    {PARAP_TGBTN_OUT2, 0x02},
-    {PARAP_TGBTN_OUT3, 0x04},
-    {PARAP_TGBTN_OUT4, 0x08},
-    {PARAP_TGBTN_OUT5, 0x10},
-}};
+// The output toggles, OUT1 first: OUTn shows bit n-1 of `outs`.
+constexpr std::array<ParameterPageControl, 5> kOutputToggles{
+    PARAP_TGBTN_OUT1, PARAP_TGBTN_OUT2, PARAP_TGBTN_OUT3, PARAP_TGBTN_OUT4, PARAP_TGBTN_OUT5};
+
+// The control that shows a value as a number; the outputs have their toggles instead.
+ParameterPageControl numberControl(ParameterField field) {
+    switch (field) {
+        case ParameterField::ControlMode:
+            return PARAP_EDIT_CTRL_MODE;
+        case ParameterField::OnTime:
+            return PARAP_NUMKNOB_ON_TIME;
+        case ParameterField::OffTime:
+            return PARAP_NUMKNOB_OFF_TIME;
+        case ParameterField::Outputs:
+            break;
+    }
+    return PARAP_EDIT_CTRL_MODE;
+}
 
 std::uint16_t u16(std::int64_t v) {
     return static_cast<std::uint16_t>(v);
+}
+
+std::uint16_t shownValue(const PanelContext& ctx, ParameterField field) {
+    if (field != ParameterField::Outputs) {
+        return u16(getValue(ctx, numberControl(field)));
+    }
+    std::uint16_t outs = 0;
+    for (std::size_t n = 0; n < kOutputToggles.size(); ++n) {
+        if (static_cast<std::int32_t>(getValue(ctx, kOutputToggles[n])) != 0) {
+            outs |= static_cast<std::uint16_t>(1U << n);
+        }
+    }
+    return outs;
+}
+
+void showValue(PanelContext& ctx, ParameterField field, std::uint16_t value) {
+    if (field != ParameterField::Outputs) {
+        setValue(ctx, numberControl(field), value);
+        return;
+    }
+    for (std::size_t n = 0; n < kOutputToggles.size(); ++n) {
+        setValue(ctx, kOutputToggles[n], value & (1U << n));
+    }
 }
 
 void applyDimming(PanelContext& ctx, std::uint16_t controlMode) {
@@ -36,13 +70,8 @@ void applyDimming(PanelContext& ctx, std::uint16_t controlMode) {
 
 ParameterSet ShownParameterSet(const PanelContext& ctx) {
     ParameterSet set;
-    set.controlMode = u16(getValue(ctx, PARAP_EDIT_CTRL_MODE));
-    set.onTime = u16(getValue(ctx, PARAP_NUMKNOB_ON_TIME));
-    set.offTime = u16(getValue(ctx, PARAP_NUMKNOB_OFF_TIME));
-    for (const auto& [control, bit] : kOutputs) {
-        if (static_cast<std::int32_t>(getValue(ctx, control)) != 0) {
-            set.outs |= bit;
-        }
+    for (const Parameter& parameter : kParameters) {
+        set.*parameter.member = shownValue(ctx, parameter.field);
     }
     return set;
 }
@@ -52,11 +81,8 @@ void GetPanelValues(PanelContext& ctx) {
 }
 
 void SetPanelValues(PanelContext& ctx, const ParameterSet& set) {
-    setValue(ctx, PARAP_EDIT_CTRL_MODE, set.controlMode);
-    setValue(ctx, PARAP_NUMKNOB_ON_TIME, set.onTime);
-    setValue(ctx, PARAP_NUMKNOB_OFF_TIME, set.offTime);
-    for (const auto& [control, bit] : kOutputs) {
-        setValue(ctx, control, set.outs & bit);
+    for (const Parameter& parameter : kParameters) {
+        showValue(ctx, parameter.field, set.*parameter.member);
     }
     ShowCompare(ctx);
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "core/SerialPortName.h"
 #include "core/Version.h"
 #include "files/FileCommon.h"
 #include "files/SupportBundle.h"
@@ -292,7 +293,7 @@ void OfferSupportBundleBeside(PanelContext& ctx, const std::string& hwInfoPath) 
         identity.link =
             link.comDevice.empty() ? ctx.serial.describeCom(link.comPort).device : link.comDevice;
         if (identity.link.empty()) {
-            identity.link = "COM" + std::to_string(link.comPort);
+            identity.link = SerialPortName(link.comPort);
         }
         identity.rate = BaudRateForIndex(link.baudIndex);
     }

@@ -44,6 +44,53 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// Which sensor the bundle is about, as far as the connection got.
+BundleSensor sensorIdentity(Session& session) {
+    const Context& ctx = session.ctx();
+    const Options& o = session.options();
+    BundleSensor identity{ctx.link.FirmwareId, ctx.link.SensorName, -1, {}, 0};
+    if (const Json serial = session.output().reported("serialNumber"); serial.is_number()) {
+        identity.serialNumber = serial.get<int>();
+    }
+    if (o.link == LinkKind::Tcp) {
+        identity.link = TcpPlace(o.host, o.tcpPort);
+    } else {
+        identity.link =
+            o.comDevice.empty() ? ctx.serial.describeCom(o.comPort).device : o.comDevice;
+        identity.rate = BaudRateForIndex(static_cast<unsigned>(o.baudIndex));
+    }
+    return identity;
+}
+
+SupportBundleContents bundleContents(Session& session, const std::optional<std::string>& hwInfo) {
+    Context& ctx = session.ctx();
+    const Options& o = session.options();
+    SupportBundleContents contents;
+    contents.hwInfoFile = hwInfo.value_or("");
+    contents.trace = session.traffic().text();
+    contents.ports = PortListingText(ctx.serial);
+    contents.versions =
+        VersionsText(std::string("quorvane-cli ") + QV_VERSION + " (" + kPanelVersion + ")",
+                     ctx.system.versionsText());
+    contents.link = LinkSettingsText(session.chosenLink(static_cast<std::uint16_t>(o.baudIndex)));
+    contents.settings = settingsFile(ctx.app.projectDir);
+    contents.status = joined(session.op().statusLines());
+    contents.sensor = SensorIdentityText(sensorIdentity(session));
+    contents.station = o.station;
+    contents.operatorName = o.operatorName;
+    if (const char* home = std::getenv("HOME")) {
+        contents.home = home;
+    }
+    contents.pcapng = session.trafficPcapng(contents.home);
+    const std::time_t now = std::time(nullptr);
+    contents.madeAt = LocalIsoTime(now);
+    if (!session.traffic().empty()) {
+        const double since = ctx.clock.timer() - session.traffic().firstTime();
+        contents.traceStartedAt = LocalIsoTime(now - static_cast<std::time_t>(std::lround(since)));
+    }
+    return contents;
+}
+
 }  // namespace
 
 ExitCode RunBundle(Session& session) {
@@ -61,43 +108,7 @@ ExitCode RunBundle(Session& session) {
         }
     }
 
-    SupportBundleContents contents;
-    contents.hwInfoFile = hwInfo.value_or("");
-    contents.trace = session.traffic().text();
-    contents.ports = PortListingText(ctx.serial);
-    contents.versions =
-        VersionsText(std::string("quorvane-cli ") + QV_VERSION + " (" + kPanelVersion + ")",
-                     ctx.system.versionsText());
-    contents.link = LinkSettingsText(
-        session.chosenLink(static_cast<std::uint16_t>(session.options().baudIndex)));
-    contents.settings = settingsFile(ctx.app.projectDir);
-    contents.status = joined(session.op().statusLines());
-    const Options& o = session.options();
-    BundleSensor identity{ctx.link.FirmwareId, ctx.link.SensorName, -1, {}, 0};
-    if (const Json serial = session.output().reported("serialNumber"); serial.is_number()) {
-        identity.serialNumber = serial.get<int>();
-    }
-    if (o.link == LinkKind::Tcp) {
-        identity.link = TcpPlace(o.host, o.tcpPort);
-    } else {
-        identity.link =
-            o.comDevice.empty() ? ctx.serial.describeCom(o.comPort).device : o.comDevice;
-        identity.rate = BaudRateForIndex(static_cast<unsigned>(o.baudIndex));
-    }
-    contents.sensor = SensorIdentityText(identity);
-    contents.station = o.station;
-    contents.operatorName = o.operatorName;
-    if (const char* home = std::getenv("HOME")) {
-        contents.home = home;
-    }
-    contents.pcapng = session.trafficPcapng(contents.home);
-    const std::time_t now = std::time(nullptr);
-    contents.madeAt = LocalIsoTime(now);
-    if (!session.traffic().empty()) {
-        const double since = ctx.clock.timer() - session.traffic().firstTime();
-        contents.traceStartedAt = LocalIsoTime(now - static_cast<std::time_t>(std::lround(since)));
-    }
-
+    const SupportBundleContents contents = bundleContents(session, hwInfo);
     const BundleWritten written = WriteSupportBundle(file, SupportBundleFiles(contents));
     switch (written.result) {
         case BundleWriteResult::Written:

@@ -396,6 +396,19 @@ int PanelModel::setTableColumnNote(int panel, int control, int column, const std
     });
 }
 
+int PanelModel::setTableRowLabel(int panel, int control, int row, const std::string& label) {
+    return impl_->changeControl(panel, control, [&](ControlState& c) -> int {
+        if (c.kind != ControlKind::Table) {
+            return PANEL_ERR_WRONG_KIND;
+        }
+        if (row < 0 || row >= static_cast<int>(c.rowLabels.size())) {
+            return PANEL_ERR_BAD_INDEX;
+        }
+        c.rowLabels[static_cast<std::size_t>(row)] = label;
+        return PANEL_OK;
+    });
+}
+
 int PanelModel::setTextAppearance(int panel, int control, const std::string& font,
                                   std::uint32_t backgroundColor, std::uint32_t textColor,
                                   int pointSize) {

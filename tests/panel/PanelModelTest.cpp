@@ -335,6 +335,19 @@ TEST_F(MainPanelTest, TableColumnsShareTheWidthByWeightAndTakeANoteWithATooltip)
               PANEL_ERR_BAD_INDEX);
 }
 
+TEST_F(MainPanelTest, TableRowLabelsAreSetOneByOneWithinTheRowsThePanelFileGave) {
+    const ControlState& table = *model.control(parameter, PARAP_TABLE_COMPARE);
+    ASSERT_EQ(table.rowLabels.size(), 4U);
+    EXPECT_EQ(model.setTableRowLabel(parameter, PARAP_TABLE_COMPARE, 2, "Ausschaltzeit"), PANEL_OK);
+    EXPECT_EQ(table.rowLabels[2], "Ausschaltzeit");
+    EXPECT_EQ(table.rowLabels[1], "On time");
+    EXPECT_EQ(model.setTableRowLabel(parameter, PARAP_TABLE_COMPARE, 4, "x"), PANEL_ERR_BAD_INDEX);
+    EXPECT_EQ(model.setTableRowLabel(parameter, PARAP_TABLE_COMPARE, -1, "x"), PANEL_ERR_BAD_INDEX);
+    EXPECT_EQ(model.setTableRowLabel(parameter, PARAP_TGBTN_OUT1, 0, "x"), PANEL_ERR_WRONG_KIND);
+    EXPECT_EQ(table.rowLabels,
+              (std::vector<std::string>{"Control mode", "On time", "Ausschaltzeit", "Outputs"}));
+}
+
 TEST_F(MainPanelTest, DiscardFreesThePanelWithItsPages) {
     EXPECT_EQ(model.discardPanel(main), PANEL_OK);
     EXPECT_EQ(model.panel(main), nullptr);

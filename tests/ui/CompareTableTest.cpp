@@ -219,5 +219,15 @@ TEST_F(CompareTableTest, GermanNamesTheModesInGerman) {
                                                            "Ausschaltzeit", "Ausgänge"}));
 }
 
+TEST_F(CompareTableTest, RowNamesFollowTheLanguageBackToEnglish) {
+    panel.system.setDataDir(
+        std::filesystem::path(test::resourcePath("QuorvaneV10.uir")).parent_path().string());
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_LANGUAGE, LANGUAGE_GERMAN);
+    panel.ui.operatorSetValue(ctx.panel.connectionPage, CONNP_EDIT_LANGUAGE, LANGUAGE_ENGLISH);
+    EXPECT_EQ(table().rowLabels,
+              (std::vector<std::string>{"Control mode", "On time", "Off time", "Outputs"}));
+    EXPECT_EQ(table().columnLabels, (std::vector<std::string>{"Page", "RAM", "EEPROM", "File"}));
+}
+
 }  // namespace
 }  // namespace qv

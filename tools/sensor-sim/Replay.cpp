@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "ini/Number.h"
 #include "protocol/Crc8.h"
 #include "protocol/WireContract.h"
 
@@ -171,14 +172,13 @@ std::optional<int> RateOfLink(const std::string& link) {
     if (blank == std::string::npos) {
         return std::nullopt;
     }
-    long rate = 0;
-    const std::string digits = link.substr(blank + 1);
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rate);
-    if (error != std::errc() || end != digits.data() + digits.size() ||
-        std::find(qv::kBaudRates.begin(), qv::kBaudRates.end(), rate) == qv::kBaudRates.end()) {
+    const std::optional<std::int64_t> rate = qv::ParseBoundedNumber(
+        std::string_view(link).substr(blank + 1), 1, INT32_MAX, qv::NumberForm::Decimal);
+    if (!rate ||
+        std::find(qv::kBaudRates.begin(), qv::kBaudRates.end(), *rate) == qv::kBaudRates.end()) {
         return std::nullopt;
     }
-    return static_cast<int>(rate);
+    return static_cast<int>(*rate);
 }
 
 Recording BuildRecording(const std::vector<qv::TraceLine>& lines) {

@@ -202,6 +202,8 @@ class PanelModel {
     // The note under a column's label, and what its header's tooltip adds (none when empty).
     int setTableColumnNote(int panel, int control, int column, const std::string& note,
                            const std::string& tooltip = {});
+    // A row's label; the panel file only gives the table its rows.
+    int setTableRowLabel(int panel, int control, int row, const std::string& label);
 
     // Creates a text message control with no label at (top, left); returns its id.
     int newTextMessage(int panel, int top, int left);
