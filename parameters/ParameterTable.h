@@ -24,27 +24,20 @@ struct Parameter {
 };
 
 // In wire and file order, which is also the order of the missing-items list.
+// clang-format off
 inline constexpr std::array<Parameter, 4> kParameters = {{
-    {ParameterField::ControlMode,
-     "CONTROL MODE",
-     "controlMode",
-     &ParameterSet::controlMode,
-     0,
-     {"Steuermodus", "Control mode"}},
-    {ParameterField::OnTime,
-     "ON TIME",
-     "onTime",
-     &ParameterSet::onTime,
-     500,
-     {"Einschaltzeit", "On time"}},
-    {ParameterField::OffTime,
-     "OFF TIME",
-     "offTime",
-     &ParameterSet::offTime,
-     1,
-     {"Ausschaltzeit", "Off time"}},
-    {ParameterField::Outputs, "OUTs", "outs", &ParameterSet::outs, 0, {"Ausgänge", "Outputs"}},
+    // field, file item, JSON key, member, default,
+    //     compare row
+    {ParameterField::ControlMode, "CONTROL MODE", "controlMode", &ParameterSet::controlMode, 0,
+         {"Steuermodus", "Control mode"}},
+    {ParameterField::OnTime,      "ON TIME",      "onTime",      &ParameterSet::onTime,      500,
+         {"Einschaltzeit", "On time"}},
+    {ParameterField::OffTime,     "OFF TIME",     "offTime",     &ParameterSet::offTime,     1,
+         {"Ausschaltzeit", "Off time"}},
+    {ParameterField::Outputs,     "OUTs",         "outs",        &ParameterSet::outs,        0,
+         {"Ausgänge", "Outputs"}},
 }};
+// clang-format on
 
 [[nodiscard]] constexpr const Parameter& ParameterOf(ParameterField field) {
     return kParameters[static_cast<std::size_t>(field)];

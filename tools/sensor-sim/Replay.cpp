@@ -22,7 +22,7 @@ namespace {
 // Parts of an answer recorded closer together than this came in one piece from the sensor: the
 // reader notes the header and the data of one read a few microseconds apart.
 constexpr std::int64_t kSamePieceMicros = 2000;
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 // A support bundle is a zip with the trace under these names (files/SupportBundle.h): the text
 // trace, which keeps how an answer came in pieces, and the pcapng capture.
@@ -122,7 +122,7 @@ BundledTrace traceFromBundle(const std::string& path) {
     };
     const std::unique_ptr<struct archive, ReadFree> a(archive_read_new());
     if (!a || archive_read_support_format_zip(a.get()) != ARCHIVE_OK ||
-        archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+        archive_read_open_filename(a.get(), path.c_str(), kReadChunk) != ARCHIVE_OK) {
         const char* why = a ? archive_error_string(a.get()) : nullptr;
         return {std::nullopt, path + ": not a zip that can be read" +
                                   (why != nullptr ? std::string(" (") + why + ")" : "")};

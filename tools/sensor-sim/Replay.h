@@ -92,10 +92,10 @@ class Replayer {
     // A fresh client after the whole recording was played hears it again from the start.
     [[nodiscard]] bool rewindIfPlayed();
 
-    std::size_t size() const { return recording_.exchanges.size(); }
-    const RecordedSensor& sensor() const { return recording_.sensor; }
-    std::optional<int> rate() const { return recording_.rate; }
-    bool strict() const { return strict_; }
+    [[nodiscard]] std::size_t size() const { return recording_.exchanges.size(); }
+    [[nodiscard]] const RecordedSensor& sensor() const { return recording_.sensor; }
+    [[nodiscard]] std::optional<int> rate() const { return recording_.rate; }
+    [[nodiscard]] bool strict() const { return strict_; }
 
   private:
     Recording recording_;

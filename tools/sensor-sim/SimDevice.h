@@ -46,7 +46,7 @@ class SimDevice {
     Reply execute(const Bytes& request);
     static Reply errorReply(std::uint16_t code);
 
-    int baudIndex() const { return baudIndex_; }
+    [[nodiscard]] int baudIndex() const { return baudIndex_; }
     void setBaudIndex(int index) { baudIndex_ = index; }
 
   private:

@@ -37,7 +37,7 @@ struct Faults {
     int extra = 0;
     bool stuckEeprom = false;  // StoreEeprom is answered but changes nothing
 
-    bool appliesTo(int order) const { return !onlyOrder || *onlyOrder == order; }
+    [[nodiscard]] bool appliesTo(int order) const { return !onlyOrder || *onlyOrder == order; }
 };
 
 struct Options {

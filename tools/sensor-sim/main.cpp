@@ -106,7 +106,7 @@ struct Channel {
     Clock::time_point hangUpFrom;  // bytes written to the master reach the device a little later
     bool replySeenUnread = false;
 
-    bool open() const { return fd >= 0; }
+    [[nodiscard]] bool open() const { return fd >= 0; }
     void reset() {
         if (fd >= 0) {
             close(fd);

@@ -59,7 +59,7 @@ class TempDir {
         path_ = mkdtemp(pattern.data());
     }
     ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
+    [[nodiscard]] const fs::path& path() const { return path_; }
 
   private:
     fs::path path_;
@@ -140,8 +140,8 @@ class Simulator {
         }
     }
 
-    const std::string& line() const { return line_; }
-    int tcpPort() const {
+    [[nodiscard]] const std::string& line() const { return line_; }
+    [[nodiscard]] int tcpPort() const {
         const auto at = line_.find("tcp=");
         return at == std::string::npos ? -1 : std::atoi(line_.c_str() + at + 4);
     }
@@ -158,7 +158,7 @@ class Simulator {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    int connectTcp() const {
+    [[nodiscard]] int connectTcp() const {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;

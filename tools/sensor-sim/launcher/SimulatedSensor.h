@@ -22,14 +22,14 @@ class SimulatedSensor {
     SimulatedSensor(const SimulatedSensor&) = delete;
     SimulatedSensor& operator=(const SimulatedSensor&) = delete;
 
-    bool started() const { return started_; }
-    const std::string& failure() const { return failure_; }
+    [[nodiscard]] bool started() const { return started_; }
+    [[nodiscard]] const std::string& failure() const { return failure_; }
     // The TCP port it listens on (0: none) and the link to its pseudo-terminal (empty: none).
-    int tcpPort() const { return tcpPort_; }
-    const std::string& ptyPath() const { return ptyPath_; }
+    [[nodiscard]] int tcpPort() const { return tcpPort_; }
+    [[nodiscard]] const std::string& ptyPath() const { return ptyPath_; }
     // The requests it has received so far, one per entry, as upper-case hex bytes
     // ("55 07 00 00 00 00 AA 52").
-    std::vector<std::string> requests() const;
+    [[nodiscard]] std::vector<std::string> requests() const;
 
   private:
     QTemporaryDir dir_;
