@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "parameters/ParameterTable.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "ui/ControlIds.h"
@@ -110,6 +111,15 @@ int main(int argc, char** argv) {
         }
         model.setValue(connection, qv::CONNP_EDIT_LANGUAGE,
                        language == QLatin1String("ger") ? 0 : 1);
+    }
+    // The compare table's rows are named by the parameters, as the panel names them.
+    const int parameterPage =
+        model.tabPagePanel(main, qv::MAINP_TABMAIN1, qv::PARAMETER_PAGE_INDEX);
+    for (std::size_t row = 0; row < qv::kParameters.size(); ++row) {
+        model.setTableRowLabel(parameterPage, qv::PARAP_TABLE_COMPARE, static_cast<int>(row),
+                               qv::kParameters[row].rowName.in(language == QLatin1String("ger")
+                                                                   ? qv::LANGUAGE_GERMAN
+                                                                   : qv::LANGUAGE_ENGLISH));
     }
 
     if (parser.isSet(tcpOption)) {
