@@ -452,9 +452,10 @@ TEST_P(CliScan, FindsASensorThatAnswersOnlyAtItsOwnRate) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, sensor->ptyPath() + "\t" + rate + "\tQUORVANE V1.0.0\tQV-SIM\t4711\n");
     EXPECT_EQ(sensor->requests(), (Requests{kReadFirmwareId, kReadSerialNumber}));
+    // How long each rate is waited for is ScanWait's test; the time of the whole run depends on
+    // the machine and is only shown.
     std::printf("scan found the sensor at %s bit/s in %lld ms\n", rate.c_str(),
                 static_cast<long long>(ms));
-    EXPECT_LT(ms, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CliScan, ::testing::Values("19200", "921600"),

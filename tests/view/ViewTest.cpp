@@ -193,6 +193,35 @@ TEST_F(ViewTest, ToggleClickChangesTheValueThenCommits) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(ViewTest, ToggleAnswersAScreenReadersActionsAsAClick) {
+    // A screen reader offers a toggle button's "Toggle" (and "Press"): the value changes and is
+    // committed as by a click, and the button shows what the panel holds.
+    showPage(PARAMETER_PAGE_INDEX);
+    auto* out2 = part<QPushButton>(para, PARAP_TGBTN_OUT2);
+    ASSERT_NE(out2, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(out2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    const QString actions[] = {QAccessibleActionInterface::toggleAction(),
+                               QAccessibleActionInterface::pressAction()};
+    std::int64_t expected = 0;
+    for (const QString& action : actions) {
+        for (int round = 0; round < 2; ++round) {
+            seen.clear();
+            a->actionInterface()->doAction(action);
+            // "Press" clicks with a short animation; its click comes from the event loop.
+            EXPECT_TRUE(QTest::qWaitFor([this] { return seen.size() >= 2; }))
+                << action.toStdString();
+            expected = 1 - expected;
+            EXPECT_EQ(seen, (std::vector<Seen>{{para, PARAP_TGBTN_OUT2, EVENT_VAL_CHANGED},
+                                               {para, PARAP_TGBTN_OUT2, EVENT_COMMIT}}))
+                << action.toStdString();
+            EXPECT_EQ(model.value(para, PARAP_TGBTN_OUT2), expected) << action.toStdString();
+            EXPECT_EQ(out2->isChecked(), expected != 0) << action.toStdString();
+        }
+    }
+}
+
 TEST_F(ViewTest, ToggleShowsWhatTheCallbackLeftNotWhatTheClickDid) {
     // The memory buttons are radio buttons: the callback sets the clicked one on again.
     model.bindControlCallback("CBF_ButtonSelectMem", [this](int p, int c, int e, int, int) {
@@ -204,6 +233,11 @@ TEST_F(ViewTest, ToggleShowsWhatTheCallbackLeftNotWhatTheClickDid) {
     auto* ram = part<QPushButton>(main, MAINP_BUTTON_RAM);
     ASSERT_TRUE(ram->isChecked());
     QTest::mouseClick(ram, Qt::LeftButton);
+    EXPECT_EQ(model.value(main, MAINP_BUTTON_RAM), 1);
+    EXPECT_TRUE(ram->isChecked());
+    // The same for a screen reader's "Toggle".
+    QAccessible::queryAccessibleInterface(ram)->actionInterface()->doAction(
+        QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(model.value(main, MAINP_BUTTON_RAM), 1);
     EXPECT_TRUE(ram->isChecked());
 }

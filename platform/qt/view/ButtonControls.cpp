@@ -63,7 +63,9 @@ void createToggleButton(const ControlSite& site, const ControlState&, ControlWid
     auto* b = new QPushButton(site.host);
     b->setCheckable(true);
     b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, site.context, [&view, panel, control](bool checked) {
+    // toggled, not clicked: a screen reader's "Toggle" changes the state without a click. The
+    // panel's own changes come with the button's signals blocked.
+    QObject::connect(b, &QPushButton::toggled, site.context, [&view, panel, control](bool checked) {
         view.commitValue(panel, control, checked ? 1 : 0);
     });
     cw.button = b;
