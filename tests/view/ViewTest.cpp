@@ -421,6 +421,40 @@ TEST_F(ViewTest, TabsFollowTheOperatorAndTheProgram) {
     EXPECT_EQ(seen, (std::vector<Seen>{{main, MAINP_TABMAIN1, EVENT_ACTIVE_TAB_CHANGE}}));
 }
 
+TEST_F(ViewTest, AHiddenPageIsNoTabAndTheOthersKeepTheirPages) {
+    auto* tabs = part<QTabWidget>(main, MAINP_TABMAIN1);
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    const std::string names[] = {tabs->tabText(0).toStdString(), tabs->tabText(1).toStdString(),
+                                 tabs->tabText(2).toStdString()};
+    auto offered = [bar] {
+        // What a screen reader is offered: the tab bar's page tabs.
+        std::vector<std::string> list;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar);
+        for (int i = 0; a != nullptr && i < a->childCount(); ++i) {
+            if (a->child(i)->role() == QAccessible::PageTab) {
+                list.push_back(a->child(i)->text(QAccessible::Name).toStdString());
+            }
+        }
+        return list;
+    };
+    // A page in the middle of the order shows how tabs and pages are counted apart.
+    model.setTabPageVisible(main, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX, false);
+    EXPECT_EQ(offered(), (std::vector<std::string>{names[1], names[2]}));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(model.activeTabPage(main, MAINP_TABMAIN1), SETTINGS_PAGE_INDEX);
+    EXPECT_EQ(seen, (std::vector<Seen>{{main, MAINP_TABMAIN1, EVENT_ACTIVE_TAB_CHANGE}}));
+    model.setActiveTabPage(main, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    model.setTabPageVisible(main, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX, true);
+    model.setTabPageVisible(main, MAINP_TABMAIN1, SETTINGS_PAGE_INDEX, false);
+    EXPECT_EQ(offered(), (std::vector<std::string>{names[0], names[1]}));
+    EXPECT_EQ(tabs->currentIndex(), PARAMETER_PAGE_INDEX);
+    model.setTabPageVisible(main, MAINP_TABMAIN1, SETTINGS_PAGE_INDEX, true);
+    EXPECT_EQ(offered(), (std::vector<std::string>{names[0], names[1], names[2]}));
+}
+
 TEST_F(ViewTest, DiscardingThePanelLeavesNoHandlerBehind) {
     auto* tabs = part<QTabWidget>(main, MAINP_TABMAIN1);
     ASSERT_NE(tabs, nullptr);

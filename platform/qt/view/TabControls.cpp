@@ -69,6 +69,40 @@ QScrollArea* scrollingPage(QWidget* page, QSize nominal) {
     return scroll;
 }
 
+// The page of the panel file shown at a tab's index; -1 for none.
+int pageOfTab(const ControlWidgets& cw, int tab) {
+    QWidget* shown = cw.tabs->widget(tab);
+    for (std::size_t i = 0; shown != nullptr && i < cw.tabPages.size(); ++i) {
+        if (cw.tabPages[i] == shown) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Puts the pages to be shown into the tab widget in the panel file's order and takes the
+// hidden ones out.
+void showVisiblePages(const ControlState& c, ControlWidgets& cw) {
+    int tab = 0;
+    for (std::size_t i = 0; i < c.pages.size() && i < cw.tabPages.size(); ++i) {
+        QWidget* page = cw.tabPages[i];
+        if (page == nullptr) {
+            continue;
+        }
+        const int at = cw.tabs->indexOf(page);
+        if (!c.pages[i].visible) {
+            if (at >= 0) {
+                cw.tabs->removeTab(at);
+            }
+            continue;
+        }
+        if (at < 0) {
+            cw.tabs->insertTab(tab, page, qs(c.pages[i].label));
+        }
+        ++tab;
+    }
+}
+
 }  // namespace
 
 void createTab(const ControlSite& site, const ControlState& c, ControlWidgets& cw,
@@ -82,14 +116,17 @@ void createTab(const ControlSite& site, const ControlState& c, ControlWidgets& c
         auto* pw = new PanelSurface(view, page.panel);
         const PanelState* pagePanel = site.model.panel(page.panel);
         pw->setObjectName(qs(pagePanel != nullptr ? pagePanel->constantName : std::string()));
-        tabs->addTab(scrollingPage(pw, nominalPageSize(pagePanel)), qs(page.label));
+        QWidget* scroll = scrollingPage(pw, nominalPageSize(pagePanel));
+        tabs->addTab(scroll, qs(page.label));
+        cw.tabPages.emplace_back(scroll);
         pages[page.panel] = pw;
     }
     ControlWidgets* raw = &cw;
     QObject::connect(tabs, &QTabWidget::currentChanged, site.context,
                      [&view, panel, control, raw](int i) {
-                         if (!raw->syncing) {
-                             view.commitTab(panel, control, i);
+                         const int page = pageOfTab(*raw, i);
+                         if (!raw->syncing && page >= 0) {
+                             view.commitTab(panel, control, page);
                          }
                      });
     cw.tabs = tabs;
@@ -98,23 +135,28 @@ void createTab(const ControlSite& site, const ControlState& c, ControlWidgets& c
 
 void showTab(const ControlState& c, ControlWidgets& cw) {
     cw.syncing = true;
-    for (std::size_t i = 0; i < c.pages.size(); ++i) {
-        const int index = static_cast<int>(i);
-        if (index >= cw.tabs->count()) {
-            break;
-        }
-        cw.tabs->setTabText(index, qs(c.pages[i].label));
+    showVisiblePages(c, cw);
+    for (std::size_t i = 0; i < c.pages.size() && i < cw.tabPages.size(); ++i) {
+        QWidget* page = cw.tabPages[i];
+        const int tab = page != nullptr ? cw.tabs->indexOf(page) : -1;
         // A page is named by its tab, like the panel window by its title.
         const QString name = qs(c.pages[i].label);
-        auto* scroll = qobject_cast<QScrollArea*>(cw.tabs->widget(index));
-        cw.tabs->widget(index)->setAccessibleName(name);
-        if (scroll != nullptr && scroll->widget() != nullptr) {
-            scroll->widget()->setAccessibleName(name);
+        if (page != nullptr) {
+            page->setAccessibleName(name);
+            auto* scroll = qobject_cast<QScrollArea*>(page);
+            if (scroll != nullptr && scroll->widget() != nullptr) {
+                scroll->widget()->setAccessibleName(name);
+            }
         }
-        cw.tabs->setTabVisible(index, c.pages[i].visible);
+        if (tab >= 0) {
+            cw.tabs->setTabText(tab, name);
+        }
     }
-    if (c.activePage >= 0 && c.activePage < cw.tabs->count()) {
-        cw.tabs->setCurrentIndex(c.activePage);
+    if (c.activePage >= 0 && c.activePage < static_cast<int>(cw.tabPages.size())) {
+        const int tab = cw.tabs->indexOf(cw.tabPages[static_cast<std::size_t>(c.activePage)]);
+        if (tab >= 0) {
+            cw.tabs->setCurrentIndex(tab);
+        }
     }
     cw.syncing = false;
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <QPalette>
 #include <QPointer>
@@ -61,6 +62,9 @@ struct ControlWidgets {
     // and a string field keeps the operator's unfinished typing when another attribute changes.
     std::string shownText;
     bool syncing = false;  // the tab widget's own signal while the model switches pages
+    // A tab control's pages in the panel file's order, shown or not: a hidden page is taken out
+    // of the tab widget, so that neither the tab bar nor a screen reader offers it.
+    std::vector<QPointer<QWidget>> tabPages;
 };
 
 // Where a new control goes, and whom its widgets tell about the operator's input. The model is
