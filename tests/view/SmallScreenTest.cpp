@@ -98,6 +98,11 @@ TEST_F(SmallScreenTest, TheWindowFitsItsScreenAndEveryControlCanBeReached) {
         if (!small) {
             EXPECT_FALSE(scrolls) << "page " << page.index;
         }
+        // Where the screen is only short, the page scrolls down alone: the window is wider by
+        // the scroll bar.
+        if (win->width() < available.width()) {
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "page " << page.index;
+        }
         for (const auto& [id, c] : model.panel(page.panel)->controls) {
             QWidget* body = view->widget(page.panel, id);
             ASSERT_NE(body, nullptr) << c.constantName;
@@ -111,7 +116,15 @@ TEST_F(SmallScreenTest, TheWindowFitsItsScreenAndEveryControlCanBeReached) {
                 part->clearFocus();
                 part->setFocus(Qt::TabFocusReason);
             } else {
-                area->ensureWidgetVisible(body);
+                // The mouse's way: the page is scrolled until the control shows, with its label
+                // where both fit.
+                QRect r = body->geometry();
+                if (QWidget* label = view->labelWidget(page.panel, id);
+                    label && label->isVisible() && fitTogether(label, body)) {
+                    r = r.united(label->geometry());
+                }
+                area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1,
+                                    r.height() / 2 + 1);
             }
             QApplication::processEvents();
             reachedByScrolling += area->verticalScrollBar()->value() != before ? 1 : 0;

@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -117,9 +118,13 @@ QRect fittedToScreen(const QRect& want, const QWidget* w) {
         moved.moveTop(std::max(moved.top(), available.top()));
         return moved;
     }
-    // The window with its frame goes inside the area.
+    // The window with its frame goes inside the area. Where it is cut in height only, its pages
+    // scroll down: it is wider by their scroll bar where there is room, so that they need not
+    // scroll sideways as well.
     const QRect area = available.marginsRemoved(frameOf(w));
-    QRect fitted(want.topLeft(), QSize(std::min(want.width(), area.width()),
+    const int scrollBar =
+        want.height() > area.height() ? w->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    QRect fitted(want.topLeft(), QSize(std::min(want.width() + scrollBar, area.width()),
                                        std::min(want.height(), area.height())));
     if (fitted.right() > area.right()) {
         fitted.moveRight(area.right());

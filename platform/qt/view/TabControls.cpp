@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <algorithm>
 
@@ -47,8 +49,21 @@ QScrollArea* scrollingPage(QWidget* page, QSize nominal) {
         while (control->parentWidget() != content) {
             control = control->parentWidget();
         }
-        const int labelRoom = control->fontMetrics().height() + 6;
-        const QRect r = control->geometry().adjusted(-4, -labelRoom, 4, 4);
+        // The control comes with its label where both fit the view, else with a line above it.
+        const QRect viewRect(QPoint(0, 0), scroll->viewport()->size());
+        QRect r = control->geometry().adjusted(-4, -(control->fontMetrics().height() + 6), 4, 4);
+        for (QLabel* label : content->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            QWidget* buddy = label->buddy();
+            const QRect both = control->geometry().united(label->geometry());
+            if (buddy != nullptr && (buddy == control || control->isAncestorOf(buddy)) &&
+                label->isVisible() && both.height() <= viewRect.height() &&
+                both.width() <= viewRect.width()) {
+                // A little room around them where the view has it.
+                const int dx = std::min(4, (viewRect.width() - both.width()) / 2);
+                const int dy = std::min(4, (viewRect.height() - both.height()) / 2);
+                r = both.adjusted(-dx, -dy, dx, dy);
+            }
+        }
         const QRect shown(-content->pos(), scroll->viewport()->size());
         if (shown.contains(r)) {
             return;
@@ -170,8 +185,12 @@ void fitTabToHost(const ControlState& c, ControlWidgets& cw) {
     }
     const Rect& r = c.rect;
     const int margin = std::max(r.left, 0);
-    const int width = std::max(std::min(r.width, host->width() - r.left - margin), 0);
     const int height = std::max(std::min(r.height, host->height() - r.top - margin), 0);
+    // Pages cut in height scroll down; the room of their scroll bar comes on top of the width,
+    // where the window has it.
+    const int scrollBar =
+        height < r.height ? cw.tabs->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int width = std::max(std::min(r.width + scrollBar, host->width() - r.left - margin), 0);
     const QRect want(r.left, r.top, width, height);
     if (cw.tabs->geometry() != want) {
         cw.tabs->setGeometry(want);
