@@ -145,6 +145,13 @@ TEST_F(SmallScreenTest, TheWindowFitsItsScreenAndEveryControlCanBeReached) {
     if (small) {
         EXPECT_GT(reachedByScrolling, 0) << "no control needed the page to scroll";
     }
+    // The width the window was given comes back as the remembered one at the next start, with
+    // the panel file's height (a remembered size is never smaller): the window keeps its width
+    // rather than growing by the scroll bar each time.
+    const int fitted = win->width();
+    model.setPanelSize(main, kNominalHeight, fitted);
+    QApplication::processEvents();
+    EXPECT_EQ(win->width(), fitted);
 }
 
 }  // namespace

@@ -92,12 +92,25 @@ QMargins frameOf(const QWidget* w) {
     return QMargins(0, kTitleBarHeight, 0, 0);
 }
 
+// The width a window needs where its pages scroll down: its controls with the margin on their
+// left once more on their right, as the tab control keeps it, and the pages' scroll bar.
+int widthWithScrollBar(const PanelState& p, const QWidget* w) {
+    int left = 0;
+    int right = 0;
+    for (auto it = p.controls.begin(); it != p.controls.end(); ++it) {
+        const Rect& r = it->second.rect;
+        left = it == p.controls.begin() ? r.left : std::min(left, r.left);
+        right = std::max(right, r.left + r.width);
+    }
+    return right + std::max(left, 0) + w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
 // A window larger than the available area of its screen (a small screen, a large scale) opens
 // as large as that area and no larger, inside it; its pages scroll. One that fits but would
 // reach past the area's edge where it was asked to open (the panel's place at a large scale, a
 // place kept from a larger screen) moves inside it. Otherwise its rectangle stays exactly as
 // asked.
-QRect fittedToScreen(const QRect& want, const QWidget* w) {
+QRect fittedToScreen(const QRect& want, const QWidget* w, int scrollingWidth) {
     const QScreen* screen = QGuiApplication::screenAt(want.center());
     if (screen == nullptr) {
         screen = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
@@ -118,14 +131,15 @@ QRect fittedToScreen(const QRect& want, const QWidget* w) {
         moved.moveTop(std::max(moved.top(), available.top()));
         return moved;
     }
-    // The window with its frame goes inside the area. Where it is cut in height only, its pages
-    // scroll down: it is wider by their scroll bar where there is room, so that they need not
-    // scroll sideways as well.
+    // The window with its frame goes inside the area. Where it is cut in height, its pages
+    // scroll down: it is as wide as they then need where there is room, so that they need not
+    // scroll sideways as well. A window already that wide (its size kept from the last run)
+    // stays as it is.
     const QRect area = available.marginsRemoved(frameOf(w));
-    const int scrollBar =
-        want.height() > area.height() ? w->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    QRect fitted(want.topLeft(), QSize(std::min(want.width() + scrollBar, area.width()),
-                                       std::min(want.height(), area.height())));
+    const int width =
+        want.height() > area.height() ? std::max(want.width(), scrollingWidth) : want.width();
+    QRect fitted(want.topLeft(),
+                 QSize(std::min(width, area.width()), std::min(want.height(), area.height())));
     if (fitted.right() > area.right()) {
         fitted.moveRight(area.right());
     }
@@ -176,7 +190,8 @@ void QtPanelView::syncWindow(int panel) {
         if (w->isMaximized()) {
             w->showNormal();
         }
-        const QRect want = fittedToScreen(QRect(r.left, r.top, r.width, r.height), w);
+        const QRect want =
+            fittedToScreen(QRect(r.left, r.top, r.width, r.height), w, widthWithScrollBar(*p, w));
         if (w->geometry() != want) {
             w->setGeometry(want);
         }
