@@ -3,16 +3,10 @@
 #include <string>
 
 #include "cli/RecordTime.h"
-#include "parameters/ParameterTable.h"
 
 namespace qv::cli {
 
 namespace {
-
-constexpr std::string_view kFieldNames[kRecordFieldCount] = {
-    "time", "link",     "stableName", "firmware", "name",   "serialNumber", "before",
-    "sent", "readBack", "result",     "reset",    "report", "exitCode",     "durationMs",
-};
 
 // The fields the summary cannot do without; the others are checked when they are there.
 constexpr RecordField kRequired[] = {RecordField::Time, RecordField::Link,
@@ -30,28 +24,6 @@ std::optional<RecordResult> resultNamed(std::string_view name) {
 }
 
 }  // namespace
-
-RecordField RecordFieldOf(std::string_view key) {
-    for (int i = 0; i < kRecordFieldCount; ++i) {
-        if (kFieldNames[i] == key) {
-            return static_cast<RecordField>(i);
-        }
-    }
-    return RecordField::Other;
-}
-
-std::string_view RecordFieldName(RecordField field) {
-    return field == RecordField::Other ? std::string_view() : kFieldNames[static_cast<int>(field)];
-}
-
-bool IsParameterKey(std::string_view name) {
-    for (const Parameter& parameter : kParameters) {
-        if (parameter.jsonKey == name) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::optional<IntegerRange> IntegerRangeOf(RecordField field) {
     switch (field) {

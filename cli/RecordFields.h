@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/RecordLine.h"
+#include "parameters/ParameterTable.h"
 
 namespace qv::cli {
 
@@ -34,12 +35,38 @@ enum class RecordField {
 };
 inline constexpr int kRecordFieldCount = static_cast<int>(RecordField::Other);
 
+// The keys of the fields, in the order of RecordField. The three look-ups below run for every
+// member of every line, so they are inline.
+inline constexpr std::string_view kRecordFieldNames[kRecordFieldCount] = {
+    "time", "link",     "stableName", "firmware", "name",   "serialNumber", "before",
+    "sent", "readBack", "result",     "reset",    "report", "exitCode",     "durationMs",
+};
+
 // The field of a key; Other for a key the record does not know.
-[[nodiscard]] RecordField RecordFieldOf(std::string_view key);
+[[nodiscard]] inline RecordField RecordFieldOf(std::string_view key) {
+    for (int i = 0; i < kRecordFieldCount; ++i) {
+        if (kRecordFieldNames[i] == key) {
+            return static_cast<RecordField>(i);
+        }
+    }
+    return RecordField::Other;
+}
+
 // The key of a field; empty for Other.
-[[nodiscard]] std::string_view RecordFieldName(RecordField field);
+[[nodiscard]] inline std::string_view RecordFieldName(RecordField field) {
+    return field == RecordField::Other ? std::string_view()
+                                       : kRecordFieldNames[static_cast<int>(field)];
+}
+
 // Whether a member of a parameter object is one of the four parameters.
-[[nodiscard]] bool IsParameterKey(std::string_view name);
+[[nodiscard]] inline bool IsParameterKey(std::string_view name) {
+    for (const Parameter& parameter : kParameters) {
+        if (parameter.jsonKey == name) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The largest value of an integer field, and whether it may be null.
 struct IntegerRange {

@@ -4,6 +4,7 @@
 
 #include "cli/RecordSaxRead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>

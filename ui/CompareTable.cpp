@@ -8,6 +8,7 @@
 #include "files/ParameterFile.h"
 #include "link/OpenLink.h"
 #include "parameters/Compare.h"
+#include "parameters/ParameterTable.h"
 #include "parameters/Transfer.h"
 #include "ui/ConnectionControls.h"
 #include "ui/Controls.h"

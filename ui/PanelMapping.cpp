@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "link/OpenLink.h"
 #include "parameters/ParameterTable.h"
@@ -18,8 +19,8 @@ namespace {
 constexpr std::array<ParameterPageControl, 5> kOutputToggles{
     PARAP_TGBTN_OUT1, PARAP_TGBTN_OUT2, PARAP_TGBTN_OUT3, PARAP_TGBTN_OUT4, PARAP_TGBTN_OUT5};
 
-// The control that shows a value as a number; the outputs have their toggles instead.
-ParameterPageControl numberControl(ParameterField field) {
+// The control that shows a value as a number; none for the outputs, which have their toggles.
+std::optional<ParameterPageControl> numberControl(ParameterField field) {
     switch (field) {
         case ParameterField::ControlMode:
             return PARAP_EDIT_CTRL_MODE;
@@ -30,7 +31,7 @@ ParameterPageControl numberControl(ParameterField field) {
         case ParameterField::Outputs:
             break;
     }
-    return PARAP_EDIT_CTRL_MODE;
+    return std::nullopt;
 }
 
 std::uint16_t u16(std::int64_t v) {
@@ -38,8 +39,8 @@ std::uint16_t u16(std::int64_t v) {
 }
 
 std::uint16_t shownValue(const PanelContext& ctx, ParameterField field) {
-    if (field != ParameterField::Outputs) {
-        return u16(getValue(ctx, numberControl(field)));
+    if (const std::optional<ParameterPageControl> control = numberControl(field)) {
+        return u16(getValue(ctx, *control));
     }
     std::uint16_t outs = 0;
     for (std::size_t n = 0; n < kOutputToggles.size(); ++n) {
@@ -51,8 +52,8 @@ std::uint16_t shownValue(const PanelContext& ctx, ParameterField field) {
 }
 
 void showValue(PanelContext& ctx, ParameterField field, std::uint16_t value) {
-    if (field != ParameterField::Outputs) {
-        setValue(ctx, numberControl(field), value);
+    if (const std::optional<ParameterPageControl> control = numberControl(field)) {
+        setValue(ctx, *control, value);
         return;
     }
     for (std::size_t n = 0; n < kOutputToggles.size(); ++n) {

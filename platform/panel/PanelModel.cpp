@@ -404,6 +404,9 @@ int PanelModel::setTableRowLabel(int panel, int control, int row, const std::str
         if (row < 0 || row >= static_cast<int>(c.rowLabels.size())) {
             return PANEL_ERR_BAD_INDEX;
         }
+        if (c.rowLabels[static_cast<std::size_t>(row)] == label) {
+            return Impl::kUnchanged;
+        }
         c.rowLabels[static_cast<std::size_t>(row)] = label;
         return PANEL_OK;
     });

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "parameters/ParameterTable.h"
 #include "platform/PanelModel.h"
 #include "platform/qt/view/QtPanelView.h"
 #include "ui/ControlIds.h"
@@ -34,6 +35,7 @@ namespace {
 struct Language {
     const char* name;
     const char* file;
+    int index;  // as the panel counts languages
 };
 
 void PrintTo(const Language& language, std::ostream* os) {
@@ -41,8 +43,8 @@ void PrintTo(const Language& language, std::ostream* os) {
 }
 
 const Language kLanguages[] = {
-    {"English", "language_eng.lwl"},
-    {"German", "language_ger.lwl"},
+    {"English", "language_eng.lwl", LANGUAGE_ENGLISH},
+    {"German", "language_ger.lwl", LANGUAGE_GERMAN},
 };
 
 // fontconfig's font for the generic sans-serif family: the one the panel gets on an X server
@@ -108,6 +110,13 @@ class PanelLayoutTest : public ::testing::TestWithParam<Language> {
                   PANEL_OK);
         conn = model.tabPagePanel(main, MAINP_TABMAIN1, CONNECTION_PAGE_INDEX);
         ASSERT_GT(conn, 0);
+        // The compare table's rows are named by the parameters, as the panel names them.
+        const int para = model.tabPagePanel(main, MAINP_TABMAIN1, PARAMETER_PAGE_INDEX);
+        for (std::size_t row = 0; row < kParameters.size(); ++row) {
+            ASSERT_EQ(model.setTableRowLabel(para, PARAP_TABLE_COMPARE, static_cast<int>(row),
+                                             kParameters[row].rowName.in(GetParam().index)),
+                      PANEL_OK);
+        }
         title = model.newTextMessage(main, 15, 20);
         model.setTextAppearance(main, title, kTitleFont, 0xFFFFFF, 0x000000, 22);
         model.setText(main, title, kPanelTitle);

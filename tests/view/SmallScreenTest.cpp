@@ -85,7 +85,7 @@ TEST_F(SmallScreenTest, TheWindowFitsItsScreenAndEveryControlCanBeReached) {
         {CONNECTION_PAGE_INDEX, conn}, {PARAMETER_PAGE_INDEX, para}, {SETTINGS_PAGE_INDEX, set}};
     int reachedByScrolling = 0;
     for (const auto& page : pages) {
-        if (!tabs->isTabVisible(page.index)) {
+        if (!model.tabPageVisible(main, MAINP_TABMAIN1, page.index)) {
             continue;
         }
         model.setActiveTabPage(main, MAINP_TABMAIN1, page.index);
@@ -111,26 +111,21 @@ TEST_F(SmallScreenTest, TheWindowFitsItsScreenAndEveryControlCanBeReached) {
             }
             const int before = area->verticalScrollBar()->value();
             QWidget* part = body->focusPolicy() != Qt::NoFocus ? body : body->focusProxy();
-            if (part != nullptr && part->isEnabled()) {
+            const bool byKeyboard = part != nullptr && part->isEnabled();
+            if (byKeyboard) {
                 // The keyboard's way: the control comes into view when it takes the focus.
                 part->clearFocus();
                 part->setFocus(Qt::TabFocusReason);
             } else {
-                // The mouse's way: the page is scrolled until the control shows, with its label
-                // where both fit.
-                QRect r = body->geometry();
-                if (QWidget* label = view->labelWidget(page.panel, id);
-                    label && label->isVisible() && fitTogether(label, body)) {
-                    r = r.united(label->geometry());
-                }
-                area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1,
-                                    r.height() / 2 + 1);
+                area->ensureWidgetVisible(body);
             }
             QApplication::processEvents();
             reachedByScrolling += area->verticalScrollBar()->value() != before ? 1 : 0;
             EXPECT_TRUE(inView(body, win)) << c.constantName << " on page " << page.index;
+            // The panel brings the label along where the keyboard moves; where the test scrolls
+            // to a dimmed control itself, what else shows is the test's own doing.
             if (QWidget* label = view->labelWidget(page.panel, id);
-                label && label->isVisible() && fitTogether(label, body)) {
+                byKeyboard && label && label->isVisible() && fitTogether(label, body)) {
                 EXPECT_TRUE(inView(label, win)) << c.constantName << " label";
             }
             // Whatever the page shows, the row above the pages stays in view.

@@ -86,7 +86,7 @@ QScrollArea* scrollingPage(QWidget* page, QSize nominal) {
 
 // The page of the panel file shown at a tab's index; -1 for none.
 int pageOfTab(const ControlWidgets& cw, int tab) {
-    QWidget* shown = cw.tabs->widget(tab);
+    QWidget* shown = cw.tabs ? cw.tabs->widget(tab) : nullptr;
     for (std::size_t i = 0; shown != nullptr && i < cw.tabPages.size(); ++i) {
         if (cw.tabPages[i] == shown) {
             return static_cast<int>(i);
@@ -139,8 +139,10 @@ void createTab(const ControlSite& site, const ControlState& c, ControlWidgets& c
     ControlWidgets* raw = &cw;
     QObject::connect(tabs, &QTabWidget::currentChanged, site.context,
                      [&view, panel, control, raw](int i) {
-                         const int page = pageOfTab(*raw, i);
-                         if (!raw->syncing && page >= 0) {
+                         if (raw->syncing) {
+                             return;
+                         }
+                         if (const int page = pageOfTab(*raw, i); page >= 0) {
                              view.commitTab(panel, control, page);
                          }
                      });
