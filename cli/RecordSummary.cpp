@@ -20,11 +20,34 @@ struct Tally {
     std::int64_t latestStartMs = 0;
 };
 
-// One record of a sensor that told its serial number.
-void tallyRecord(const RecordLine& record, Tally& tally) {
-    // The adapter, whatever number the system gave it this time.
-    const std::string_view link =
-        record.stableName && !record.stableName->empty() ? *record.stableName : record.link;
+// What a record of a sensor that told its serial number adds to its tally.
+struct TalliedRecord {
+    std::uint16_t serialNumber = 0;
+    std::string link;  // the adapter, whatever number the system gave it this time
+    RecordResult result = RecordResult::Ok;
+    std::int64_t startMs = 0;
+
+    // Takes what is needed of a record, whose texts last only until the next line is read.
+    void take(const RecordLine& record) {
+        serialNumber = *record.serialNumber;
+        link.assign(record.stableName && !record.stableName->empty() ? *record.stableName
+                                                                     : record.link);
+        result = record.result;
+        startMs = record.startMs;
+    }
+};
+
+// Asks for a tally to be brought into the cache: tallies are touched at random, one per record.
+void prefetch(const Tally& tally) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&tally, 1);
+#else
+    (void)tally;
+#endif
+}
+
+void tallyRecord(const TalliedRecord& record, Tally& tally) {
+    const std::string_view link = record.link;
     const std::size_t hash = std::hash<std::string_view>{}(link);
     if (tally.records == 0) {
         tally.link = std::string(link.substr(0, kKeptLink));
@@ -82,6 +105,10 @@ RecordSummary SummarizeRecord(RecordReader& reader) {
     // Serial numbers are 16 bits: one slot each, whatever the record's length.
     std::vector<Tally> bySerial(static_cast<std::size_t>(kMaxSerialNumber) + 1);
     std::optional<std::int64_t> first, last;
+    // A record is tallied after the next line has been read, its sensor's tally fetched into the
+    // cache meanwhile; the order of the tallies stays that of the lines.
+    TalliedRecord pending;
+    bool hasPending = false;
     for (RecordRead read = reader.next(); read.kind != RecordReadKind::End; read = reader.next()) {
         if (read.kind == RecordReadKind::Failed) {
             summary.readFailed = true;
@@ -94,7 +121,12 @@ RecordSummary SummarizeRecord(RecordReader& reader) {
         const RecordLine& record = read.record;
         ++summary.records;
         if (record.serialNumber) {
-            tallyRecord(record, bySerial[*record.serialNumber]);
+            prefetch(bySerial[*record.serialNumber]);
+            if (hasPending) {
+                tallyRecord(pending, bySerial[pending.serialNumber]);
+            }
+            pending.take(record);
+            hasPending = true;
         } else {
             // A sensor that never told its serial number is one of its own.
             ++summary.sensors;
@@ -104,6 +136,9 @@ RecordSummary SummarizeRecord(RecordReader& reader) {
         const std::int64_t end = record.startMs + record.durationMs;
         first = first ? std::min(*first, record.startMs) : record.startMs;
         last = last ? std::max(*last, end) : end;
+    }
+    if (hasPending) {
+        tallyRecord(pending, bySerial[pending.serialNumber]);
     }
     countSensors(bySerial, summary);
     // Over less than a minute a rate says nothing: one run of 3 s would be 1,200 an hour.
