@@ -98,17 +98,55 @@ void keepRefusal(const RecordRefusal& refusal, RecordSummary& summary) {
     }
 }
 
+// The tallies of the sensors that told their serial number. A record is tallied once the next
+// line has been read, its sensor's tally fetched into the cache meanwhile; the order of the
+// tallies stays that of the lines.
+class Tallies {
+  public:
+    void add(const RecordLine& record) {
+        prefetch(bySerial_[*record.serialNumber]);
+        if (hasPending_) {
+            tallyRecord(pending_, bySerial_[pending_.serialNumber]);
+        }
+        pending_.take(record);
+        hasPending_ = true;
+    }
+
+    // Every record tallied, by serial number.
+    std::vector<Tally>& finish() {
+        if (hasPending_) {
+            tallyRecord(pending_, bySerial_[pending_.serialNumber]);
+            hasPending_ = false;
+        }
+        return bySerial_;
+    }
+
+  private:
+    // Serial numbers are 16 bits: one slot each, whatever the record's length.
+    std::vector<Tally> bySerial_ =
+        std::vector<Tally>(static_cast<std::size_t>(kMaxSerialNumber) + 1);
+    TalliedRecord pending_;
+    bool hasPending_ = false;
+};
+
+// From the first start to the last end.
+struct Span {
+    std::optional<std::int64_t> first, last;
+
+    void add(const RecordLine& record) {
+        // Durations are at most a day and times within years 0 to 9999: no overflow.
+        const std::int64_t end = record.startMs + record.durationMs;
+        first = first ? std::min(*first, record.startMs) : record.startMs;
+        last = last ? std::max(*last, end) : end;
+    }
+};
+
 }  // namespace
 
 RecordSummary SummarizeRecord(RecordReader& reader) {
     RecordSummary summary;
-    // Serial numbers are 16 bits: one slot each, whatever the record's length.
-    std::vector<Tally> bySerial(static_cast<std::size_t>(kMaxSerialNumber) + 1);
-    std::optional<std::int64_t> first, last;
-    // A record is tallied after the next line has been read, its sensor's tally fetched into the
-    // cache meanwhile; the order of the tallies stays that of the lines.
-    TalliedRecord pending;
-    bool hasPending = false;
+    Tallies tallies;
+    Span span;
     for (RecordRead read = reader.next(); read.kind != RecordReadKind::End; read = reader.next()) {
         if (read.kind == RecordReadKind::Failed) {
             summary.readFailed = true;
@@ -121,30 +159,19 @@ RecordSummary SummarizeRecord(RecordReader& reader) {
         const RecordLine& record = read.record;
         ++summary.records;
         if (record.serialNumber) {
-            prefetch(bySerial[*record.serialNumber]);
-            if (hasPending) {
-                tallyRecord(pending, bySerial[pending.serialNumber]);
-            }
-            pending.take(record);
-            hasPending = true;
+            tallies.add(record);
         } else {
             // A sensor that never told its serial number is one of its own.
             ++summary.sensors;
             ++summary.results[static_cast<std::size_t>(record.result)];
         }
-        // Durations are at most a day and times within years 0 to 9999: no overflow.
-        const std::int64_t end = record.startMs + record.durationMs;
-        first = first ? std::min(*first, record.startMs) : record.startMs;
-        last = last ? std::max(*last, end) : end;
+        span.add(record);
     }
-    if (hasPending) {
-        tallyRecord(pending, bySerial[pending.serialNumber]);
-    }
-    countSensors(bySerial, summary);
+    countSensors(tallies.finish(), summary);
     // Over less than a minute a rate says nothing: one run of 3 s would be 1,200 an hour.
-    if (first && last && *last - *first >= kShortestRatedSpanMs) {
+    if (span.first && span.last && *span.last - *span.first >= kShortestRatedSpanMs) {
         summary.sensorsPerHour = static_cast<double>(summary.sensors) * 3'600'000.0 /
-                                 static_cast<double>(*last - *first);
+                                 static_cast<double>(*span.last - *span.first);
     }
     return summary;
 }
