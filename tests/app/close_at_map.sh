@@ -28,10 +28,7 @@ show_on_failure=(panel.err)
 
 start_sensor "$sim_bin"
 dir=$work/program
-mkdir -p "$dir"
-for f in quorvane-panel QuorvaneV10.uir language_ger.lwl language_eng.lwl; do
-    ln "$bin_dir/$f" "$dir/$f" 2>/dev/null || cp "$bin_dir/$f" "$dir/$f"
-done
+make_panel_dir "$bin_dir" "$dir"
 
 for ((i = 1; i <= starts; i++)); do
     write_panel_settings "$dir/PanelSettings.cfg" 1 "Close test"

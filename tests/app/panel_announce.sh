@@ -37,10 +37,7 @@ show_on_failure=(panel.err listener.out)
 
 start_sensor "$sim_bin"
 dir=$work/program
-mkdir -p "$dir"
-for f in quorvane-panel QuorvaneV10.uir language_ger.lwl language_eng.lwl; do
-    ln "$bin_dir/$f" "$dir/$f" 2>/dev/null || cp "$bin_dir/$f" "$dir/$f"
-done
+make_panel_dir "$bin_dir" "$dir"
 # run_and_expect WHAT ROLE|NAME...: starts the panel, listens for the objects given, in order,
 # and ends the panel.
 run_and_expect() {

@@ -45,10 +45,7 @@ done
 
 start_sensor "$sim_bin"
 dir=$work/program
-mkdir -p "$dir"
-for f in quorvane-panel QuorvaneV10.uir language_ger.lwl language_eng.lwl; do
-    ln "$bin_dir/$f" "$dir/$f" 2>/dev/null || cp "$bin_dir/$f" "$dir/$f"
-done
+make_panel_dir "$bin_dir" "$dir"
 write_panel_settings "$dir/PanelSettings.cfg" 1 "Wayland test"
 
 # Qt logs the compositor's configure of the window: it was made a toplevel and shown.

@@ -80,6 +80,17 @@ start_sensor() {
     fail "the simulated sensor did not say where it listens"
 }
 
+# make_panel_dir BIN_DIR DIR: a program directory with the panel and its panel and language
+# files from BIN_DIR, hard-linked where it can (the panel finds its directory through
+# /proc/self/exe, which sees through symbolic links).
+make_panel_dir() {
+    local from=$1 to=$2 f
+    mkdir -p "$to"
+    for f in quorvane-panel QuorvaneV10.uir language_ger.lwl language_eng.lwl; do
+        ln "$from/$f" "$to/$f" 2>/dev/null || cp "$from/$f" "$to/$f"
+    done
+}
+
 # write_panel_settings FILE LANGUAGE ID: settings as the panel saves them, for TCP to the
 # sensor at `port`.
 write_panel_settings() {

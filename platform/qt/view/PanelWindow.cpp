@@ -105,6 +105,19 @@ int widthWithScrollBar(const PanelState& p, const QWidget* w) {
     return right + std::max(left, 0) + w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
+// A rectangle no larger than `area`, moved the least that puts it inside.
+QRect movedInside(QRect r, const QRect& area) {
+    if (r.right() > area.right()) {
+        r.moveRight(area.right());
+    }
+    if (r.bottom() > area.bottom()) {
+        r.moveBottom(area.bottom());
+    }
+    r.moveLeft(std::max(r.left(), area.left()));
+    r.moveTop(std::max(r.top(), area.top()));
+    return r;
+}
+
 // A window larger than the available area of its screen (a small screen, a large scale) opens
 // as large as that area and no larger, inside it; its pages scroll. One that fits but would
 // reach past the area's edge where it was asked to open (the panel's place at a large scale, a
@@ -120,16 +133,7 @@ QRect fittedToScreen(const QRect& want, const QWidget* w, int scrollingWidth) {
     }
     const QRect available = screen->availableGeometry();
     if (want.width() <= available.width() && want.height() <= available.height()) {
-        QRect moved = want;
-        if (moved.right() > available.right()) {
-            moved.moveRight(available.right());
-        }
-        if (moved.bottom() > available.bottom()) {
-            moved.moveBottom(available.bottom());
-        }
-        moved.moveLeft(std::max(moved.left(), available.left()));
-        moved.moveTop(std::max(moved.top(), available.top()));
-        return moved;
+        return movedInside(want, available);
     }
     // The window with its frame goes inside the area. Where it is cut in height, its pages
     // scroll down: it is as wide as they then need where there is room, so that they need not
@@ -138,17 +142,9 @@ QRect fittedToScreen(const QRect& want, const QWidget* w, int scrollingWidth) {
     const QRect area = available.marginsRemoved(frameOf(w));
     const int width =
         want.height() > area.height() ? std::max(want.width(), scrollingWidth) : want.width();
-    QRect fitted(want.topLeft(),
-                 QSize(std::min(width, area.width()), std::min(want.height(), area.height())));
-    if (fitted.right() > area.right()) {
-        fitted.moveRight(area.right());
-    }
-    if (fitted.bottom() > area.bottom()) {
-        fitted.moveBottom(area.bottom());
-    }
-    fitted.moveLeft(std::max(fitted.left(), area.left()));
-    fitted.moveTop(std::max(fitted.top(), area.top()));
-    return fitted;
+    return movedInside(QRect(want.topLeft(), QSize(std::min(width, area.width()),
+                                                   std::min(want.height(), area.height()))),
+                       area);
 }
 
 }  // namespace
